@@ -1,0 +1,165 @@
+#include "app/program.h"
+
+#include "persist/highscores.h"
+
+namespace vel {
+
+Program::Program(Platform& platform)
+    : windows(platform.windows),
+      soundBank(platform.sound),
+      gameDisplay(platform.presenter, platform.images),
+      renderer(gameDisplay, game, limits) {
+  game.sound = this;
+  game.painter = &renderer;
+}
+
+void Program::frame() {
+  runFrame(game);
+  if (observer_ != nullptr) observer_->afterFrame();
+}
+
+int Program::run(int showCommand) {
+  if (!windows.registerClass("vel", *this)) return 0;
+  // The client area is exactly 640 x 480; the text writer uses the outer size
+  // as its limits, and it must be known before the window asks for it.
+  limits.windowHeight = 480 + 2 * windows.systemMetric(metric::kFrameHeight) +
+                        windows.systemMetric(metric::kMenuHeight) +
+                        windows.systemMetric(metric::kCaptionHeight);
+  limits.windowWidth = 640 + 2 * windows.systemMetric(metric::kFrameWidth);
+  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return 0;
+
+  if (failed(soundBank.init())) {
+    windows.messageBox(kSoundErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
+    return 0;
+  }
+  loadHighscores(game.world);
+  setupLevel(game);
+  windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
+  windows.moveWindow((windows.systemMetric(metric::kScreenWidth) - limits.windowWidth) / 2,
+                     (windows.systemMetric(metric::kScreenHeight) - limits.windowHeight) / 2,
+                     limits.windowWidth, limits.windowHeight, true);
+  if (failed(gameDisplay.createDisplayAndSurfaces())) {
+    windows.messageBox(kGraphicsErrorText, kGraphicsErrorCaption, kBoxOk);
+    return 0;
+  }
+  frame();
+  windows.showWindow(showCommand);
+
+  for (;;) {
+    Message message;
+    if (windows.peekMessage(message)) {
+      if (!windows.getMessage(message)) break;
+      if (windows.translateAccelerator(message)) continue;
+      windows.dispatchMessage(message);
+      continue;
+    }
+    // Idle: nothing at all is pending, not even a paint message.
+    const Result level = gameDisplay.testCooperativeLevel();
+    if (level == kExclusiveModeAlreadySet) {
+      windows.sleep(10);
+    } else if (level == kWrongMode) {
+      gameDisplay.releaseSurfaces();
+      gameDisplay.createDisplayAndSurfaces();
+      windows.postMessage(msg::kPaint, 0, 0);
+    } else if (!failed(level)) {
+      frame();
+      soundBank.playEffect(fx::kSharkBite);
+    }
+  }
+  return 0;
+}
+
+int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
+  switch (id) {
+    case msg::kDestroy:
+      windows.postQuitMessage(0);
+      return 0;
+    case msg::kMove:
+      gameDisplay.updateWindowRect();
+      return 0;
+    case msg::kPaint:
+      // Never validated, so the paint message keeps coming and drives the game.
+      frame();
+      return 0;
+    case msg::kGetMinMaxInfo: {
+      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+      if (info != nullptr) {
+        info->minTrackSize = {limits.windowWidth, limits.windowHeight};
+        info->maxTrackSize = {limits.windowWidth, limits.windowHeight};
+      }
+      return 0;
+    }
+    case msg::kKeyDown:
+      onKeyDown(static_cast<uint32_t>(wParam));
+      return windows.defWindowProc(id, wParam, lParam);
+    case msg::kKeyUp:
+      onKeyUp(static_cast<uint32_t>(wParam));
+      return windows.defWindowProc(id, wParam, lParam);
+    case msg::kCommand:
+      onCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+      return 0;
+    default:
+      return windows.defWindowProc(id, wParam, lParam);
+  }
+}
+
+void Program::onKeyDown(uint32_t key) {
+  WorldState& w = game.world;
+  if (w.enteringName == 0) {
+    if (w.stunned == 0 && key == vk::kUp) w.swimDy = -2;
+    if (w.stunned == 0 && key == vk::kDown) w.swimDy = 2;
+    if (w.stunned == 0 && key == vk::kLeft) {
+      w.swimDx = -2;
+      w.facingRight = 0;
+    }
+    if (w.stunned == 0 && key == vk::kRight) {
+      w.swimDx = 2;
+      w.facingRight = 1;
+    }
+    if (key == vk::kSpace && w.onTitleScreen != 0) {
+      w.onTitleScreen = 0;
+      w.level = w.startLevel;
+      setupLevel(game);
+      w.introTimer = 5000;
+    }
+    if (w.onTitleScreen != 0) {
+      if (key == vk::kDown && w.startLevel > 0) --w.startLevel;
+      if (key == vk::kUp && w.startLevel < w.highestLevel) ++w.startLevel;
+    }
+    return;
+  }
+  // Name entry: every key above 0x40 is a letter, stored as its key code.
+  if (key > 0x40) {
+    w.nameBuffer[w.nameLength] = static_cast<uint8_t>(key & 0xFF);
+    ++w.nameLength;
+  }
+  if (w.nameLength > 6 || key == vk::kEnter) {
+    w.enteringName = 0;
+    insertHighscore(w, w.nameBuffer);
+    saveHighscores(w);
+  }
+}
+
+void Program::onKeyUp(uint32_t key) {
+  WorldState& w = game.world;
+  if (w.stunned != 0) return;
+  if (key == vk::kLeft || key == vk::kRight) w.swimDx = 0;
+  if (key == vk::kUp || key == vk::kDown) w.swimDy = 0;
+}
+
+void Program::onCommand(uint32_t id) {
+  switch (id) {
+    case cmd::kEscape:
+      windows.postMessage(msg::kClose, 0, 0);
+      break;
+    case cmd::kSound:
+      soundBank.soundOn = soundBank.soundOn != 0 ? 0 : 1;
+      windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
+      break;
+    default:
+      // Ctrl+T, "Neues Spiel", "Pause" and "Ende" do nothing.
+      break;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,70 @@
+// The program: its owner window, start-up, the message loop and the window
+// procedure, over whichever platform it is given (a desktop or a headless run).
+#pragma once
+#include <cstdint>
+
+#include "audio/sound_bank.h"
+#include "game/game.h"
+#include "platform/display_backend.h"
+#include "platform/sound_device.h"
+#include "platform/window_system.h"
+#include "render/game_display.h"
+#include "render/renderer.h"
+
+namespace vel {
+
+struct Platform {
+  WindowBackend& windows;
+  Presenter& presenter;
+  ImageDecoder& images;
+  SoundDevice& sound;
+};
+
+// Told after every frame the program runs.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void afterFrame() = 0;
+};
+
+inline constexpr const char* kSoundErrorText = "Fehler beim Initialisieren der Sounds";
+inline constexpr const char* kSoundErrorCaption = "Vel-Fehlermeldung";
+inline constexpr const char* kGraphicsErrorText = "Fehler beim Initialisieren der Grafik";
+inline constexpr const char* kGraphicsErrorCaption = "VEL-Fehlermeldung";
+
+class Program : public WindowProcedure, public EffectPlayer {
+ public:
+  explicit Program(Platform& platform);
+  ~Program() override = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The entry point: start-up, then the loop until the window is closed.
+  // Returns the exit code, 0 on every path.
+  int run(int showCommand);
+
+  // The window procedure.
+  int64_t handle(uint32_t id, uint64_t wParam, int64_t lParam) override;
+  void playEffect(int effect) override { soundBank.playEffect(effect); }
+
+  void setFrameObserver(FrameObserver* observer) { observer_ = observer; }
+
+  // Constructed in this order and destroyed in the opposite one: the sound
+  // bank outlives the display.
+  WindowSystem windows;
+  SoundBank soundBank;
+  GameDisplay gameDisplay;
+  Game game;
+  TextLimits limits;
+  Renderer renderer;
+
+ private:
+  void frame();
+  void onKeyDown(uint32_t key);
+  void onKeyUp(uint32_t key);
+  void onCommand(uint32_t id);
+
+  FrameObserver* observer_ = nullptr;
+};
+
+}  // namespace vel

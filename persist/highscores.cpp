@@ -1,0 +1,120 @@
+#include "persist/highscores.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace vel {
+namespace {
+
+constexpr const char* kNamesFile = "HighscoreNames.sav";
+constexpr const char* kScoresFile = "Highscore.sav";
+constexpr const char* kLevelFile = "Level.sav";
+
+int32_t readLe32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+
+void writeLe32(uint8_t* p, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Reads up to `size` bytes; returns how many the file held.
+size_t readFile(const char* path, uint8_t* buffer, size_t size) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return static_cast<size_t>(-1);
+  const size_t got = std::fread(buffer, 1, size, file);
+  std::fclose(file);
+  return got;
+}
+
+// Writes the whole file beside its final name and renames it into place, so
+// a crash or a full disk leaves either the old file or the new one.
+bool writeFileAtomically(const char* path, const uint8_t* bytes, size_t size) {
+  const std::string temporary = std::string(path) + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  const bool flushed = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !flushed || !closed || std::rename(temporary.c_str(), path) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void insertHighscore(WorldState& world, uint8_t* name) {
+  HighscoreTable& table = world.highscores;
+  int p = 0;
+  while (p < kHighscoreEntries && table.highscoreScores[p] > world.score) ++p;
+  if (p < kHighscoreEntries) {
+    for (int j = kHighscoreEntries - 1; j > p; --j) {
+      std::memcpy(table.highscoreNames[j], table.highscoreNames[j - 1], kStoredNameBytes);
+      table.highscoreScores[j] = table.highscoreScores[j - 1];
+    }
+    // A score of 0 keeps the name the position held, which now stands twice.
+    if (world.score > 0) std::memcpy(table.highscoreNames[p], name, kStoredNameBytes);
+    table.highscoreScores[p] = world.score;
+  }
+  world.score = 0;
+  world.nameLength = 0;
+  world.enteringName = 0;
+  std::memset(name, 0, kNameBufferBytes);
+}
+
+void loadHighscores(WorldState& world) {
+  HighscoreTable& table = world.highscores;
+
+  // Names: record by record; a short file fills the records it reaches.
+  uint8_t names[kHighscoreEntries * kStoredNameBytes];
+  const size_t nameBytes = readFile(kNamesFile, names, sizeof names);
+  if (nameBytes != static_cast<size_t>(-1)) {
+    for (size_t i = 0; i < nameBytes; ++i) {
+      table.highscoreNames[i / kStoredNameBytes][i % kStoredNameBytes] = names[i];
+    }
+  }
+
+  // Scores: only the values the file holds whole replace the defaults.
+  uint8_t scores[kHighscoreEntries * 4];
+  const size_t scoreBytes = readFile(kScoresFile, scores, sizeof scores);
+  if (scoreBytes != static_cast<size_t>(-1)) {
+    for (size_t i = 0; i + 4 <= scoreBytes; i += 4) {
+      table.highscoreScores[i / 4] = readLe32(scores + i);
+    }
+  }
+
+  // Level: a damaged value must not start a game at a level that does not exist.
+  uint8_t level[4];
+  if (readFile(kLevelFile, level, sizeof level) == sizeof level) {
+    const int32_t value = readLe32(level);
+    world.highestLevel = value >= 0 && value <= kLastLevel ? value : 0;
+  }
+}
+
+void saveHighscores(const WorldState& world) {
+  const HighscoreTable& table = world.highscores;
+  uint8_t names[kHighscoreEntries * kStoredNameBytes];
+  for (int i = 0; i < kHighscoreEntries; ++i) {
+    std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
+  }
+  writeFileAtomically(kNamesFile, names, sizeof names);
+
+  uint8_t scores[kHighscoreEntries * 4];
+  for (int i = 0; i < kHighscoreEntries; ++i) writeLe32(scores + 4 * i, table.highscoreScores[i]);
+  writeFileAtomically(kScoresFile, scores, sizeof scores);
+
+  uint8_t level[4];
+  writeLe32(level, world.level);
+  writeFileAtomically(kLevelFile, level, sizeof level);
+}
+
+}  // namespace vel

@@ -1,0 +1,19 @@
+// The highscore table's insert rule and the three save files.
+#pragma once
+#include <cstdint>
+
+#include "game/world_state.h"
+
+namespace vel {
+
+// Qualifying score and typed name into the table; resets the score and the
+// name entry. The name is the 9-byte name buffer, which is cleared.
+void insertHighscore(WorldState& world, uint8_t* name);
+
+// Reads "HighscoreNames.sav", "Highscore.sav" and "Level.sav" from the
+// working directory; what a file does not supply keeps its value.
+void loadHighscores(WorldState& world);
+// Writes all three files.
+void saveHighscores(const WorldState& world);
+
+}  // namespace vel

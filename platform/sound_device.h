@@ -1,0 +1,46 @@
+// The sound layer: an output device and clips, one playback buffer each.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/result.h"
+
+namespace vel {
+
+class SoundClip {
+ public:
+  virtual ~SoundClip() = default;
+  virtual bool isPlaying() = 0;
+  // Stops playback; the play position stays where it is.
+  virtual void stop() = 0;
+  virtual void rewind() = 0;
+  // Starts once, not looping, from the current position; a clip that ran to
+  // its end by itself starts from its beginning.
+  virtual Result play(uint32_t priority, uint32_t flags) = 0;
+};
+
+class SoundDevice {
+ public:
+  virtual ~SoundDevice() = default;
+  // Opens the default output device; releases any device held before.
+  virtual Result initialize(int32_t cooperativeLevel, int32_t channels, int32_t samplesPerSecond,
+                            int32_t bitsPerSample) = 0;
+  // Reads a RIFF WAVE file into one playback buffer and stores the clip in
+  // the slot. On failure the slot is left as it was.
+  virtual Result createClip(std::unique_ptr<SoundClip>& slot, const char* fileName,
+                            uint32_t creationFlags, uint32_t bufferCount) = 0;
+  virtual void release() = 0;
+};
+
+// Checks a RIFF WAVE file: "RIFF", "WAVE", a "fmt " chunk and a non-empty
+// "data" chunk. Fills the format when given.
+struct WaveFormat {
+  uint16_t formatTag = 0;
+  uint16_t channels = 0;
+  uint32_t samplesPerSecond = 0;
+  uint16_t bitsPerSample = 0;
+  uint32_t dataBytes = 0;
+};
+Result checkWaveFile(const char* fileName, WaveFormat* format);
+
+}  // namespace vel

@@ -1,0 +1,46 @@
+#include "support/test_support.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace vel::test {
+
+ScratchDir::ScratchDir(bool withAssets) {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("vel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+  if (withAssets) {
+    const std::filesystem::path game = VEL_GAME_DIR;
+    std::filesystem::copy(game / "Graphics", path_ / "Graphics",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(game / "Sounds", path_ / "Sounds",
+                          std::filesystem::copy_options::recursive);
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+WorkingDir::WorkingDir(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+
+WorkingDir::~WorkingDir() { std::filesystem::current_path(previous_); }
+
+std::string readFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace vel::test

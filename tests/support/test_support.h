@@ -1,0 +1,35 @@
+// Shared helpers for the tests: scratch folders holding a copy of the game's
+// pictures and sounds, and a headless program to drive.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace vel::test {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class ScratchDir {
+ public:
+  explicit ScratchDir(bool withAssets = true);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Changes the working directory for the lifetime of the object.
+class WorkingDir {
+ public:
+  explicit WorkingDir(const std::filesystem::path& dir);
+  ~WorkingDir();
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string readFileText(const std::filesystem::path& file);
+
+}  // namespace vel::test
