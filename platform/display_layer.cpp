@@ -9,7 +9,9 @@ DisplayLayer::DisplayLayer(Presenter& presenter, ImageDecoder& decoder)
       decoder_(decoder),
       back_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {}
 
-DisplayLayer::~DisplayLayer() { releaseAll(); }
+DisplayLayer::~DisplayLayer() {
+  releaseAll();
+}
 
 Result DisplayLayer::openFullScreen(int32_t width, int32_t height, int32_t bitsPerPixel) {
   releaseAll();

@@ -18,6 +18,8 @@ constexpr Result kInvalidRect = static_cast<Result>(0x88760096u);
 constexpr Result kNoDisplay = static_cast<Result>(0x887601A9u);
 constexpr Result kNoSoundDevice = static_cast<Result>(0x88780078u);
 
-constexpr bool failed(Result r) { return r < 0; }
+constexpr bool failed(Result r) {
+  return r < 0;
+}
 
 }  // namespace vel

@@ -57,9 +57,8 @@ Result checkWaveFile(const char* fileName, WaveFormat* format) {
       if (std::fseek(file.f, 0, SEEK_END) != 0) return kFail;
       const long end = std::ftell(file.f);
       if (start < 0 || end <= start) return kFail;
-      found.dataBytes = static_cast<uint32_t>(end - start) < size
-                            ? static_cast<uint32_t>(end - start)
-                            : size;
+      found.dataBytes =
+          static_cast<uint32_t>(end - start) < size ? static_cast<uint32_t>(end - start) : size;
       if (format != nullptr) *format = found;
       return kOk;
     }

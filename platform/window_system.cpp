@@ -77,7 +77,9 @@ bool WindowSystem::nextMessage(Message& out, bool remove) {
   return false;
 }
 
-bool WindowSystem::peekMessage(Message& out) { return nextMessage(out, false); }
+bool WindowSystem::peekMessage(Message& out) {
+  return nextMessage(out, false);
+}
 
 bool WindowSystem::getMessage(Message& out) {
   // The game only calls this after a peek found something, so there is
@@ -106,7 +108,9 @@ void WindowSystem::postMenuCommand(uint32_t commandId) {
   input_.push_back(Message{msg::kCommand, commandId & 0xFFFF, 0});
 }
 
-bool WindowSystem::keyDown(uint32_t virtualKey) const { return keys_[virtualKey & 0xFF]; }
+bool WindowSystem::keyDown(uint32_t virtualKey) const {
+  return keys_[virtualKey & 0xFF];
+}
 
 bool WindowSystem::translateAccelerator(const Message& message) {
   if (!exists_ || message.id != msg::kKeyDown) return false;

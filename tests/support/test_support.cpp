@@ -1,11 +1,11 @@
 #include "support/test_support.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
-
-#include <unistd.h>
 
 namespace vel::test {
 
@@ -34,7 +34,9 @@ WorkingDir::WorkingDir(const std::filesystem::path& dir)
   std::filesystem::current_path(dir);
 }
 
-WorkingDir::~WorkingDir() { std::filesystem::current_path(previous_); }
+WorkingDir::~WorkingDir() {
+  std::filesystem::current_path(previous_);
+}
 
 std::string readFileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

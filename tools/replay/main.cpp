@@ -1,1 +1,121 @@
-int main() { return 0; }
+// vel-replay: runs the game headless from a script of input events and
+// writes a trace of every frame. See the README for the script and trace.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "tools/replay/replay.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vel-replay [--dir DIR] [--frames N] [--trace FILE] [--blits] [--shot K:FILE]... "
+    "SCRIPT\n";
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "vel-replay: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+bool parseCount(const std::string& text, int64_t& value) {
+  if (text.empty() || text.size() > 12) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = std::stoll(text);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  std::string tracePath;
+  std::string scriptPath;
+  int64_t frames = -1;
+  vel::ReplayOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--dir") {
+      if (!value(dir)) return usage("--dir needs a folder");
+    } else if (arg == "--frames") {
+      if (!value(v) || !parseCount(v, frames)) return usage("--frames needs a whole number");
+    } else if (arg == "--trace") {
+      if (!value(tracePath)) return usage("--trace needs a file or -");
+    } else if (arg == "--blits") {
+      options.blits = true;
+    } else if (arg == "--shot") {
+      const size_t colon = value(v) ? v.find(':') : std::string::npos;
+      int64_t frame = 0;
+      if (colon == std::string::npos || !parseCount(v.substr(0, colon), frame) ||
+          colon + 1 >= v.size()) {
+        return usage("--shot needs FRAME:FILE");
+      }
+      options.shots[frame] = v.substr(colon + 1);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage("unknown option " + arg);
+    } else if (scriptPath.empty()) {
+      scriptPath = arg;
+    } else {
+      return usage("only one script may be given");
+    }
+  }
+  if (scriptPath.empty()) return usage("no script given");
+
+  std::string text;
+  if (scriptPath == "-") {
+    std::ostringstream in;
+    in << std::cin.rdbuf();
+    text = in.str();
+  } else {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) return usage("cannot read the script " + scriptPath);
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+  }
+  vel::ScriptError error;
+  if (!vel::parseScript(text, options.events, error)) {
+    std::fprintf(stderr, "vel-replay: %s line %d: %s\n", scriptPath.c_str(), error.line,
+                 error.message.c_str());
+    return 2;
+  }
+  options.lastFrame = frames;
+  if (frames < 0) {
+    options.lastFrame = 0;
+    for (const auto& e : options.events) options.lastFrame = std::max(options.lastFrame, e.frame);
+  }
+
+  // Relative shot and trace paths are taken from where the tool was started.
+  std::FILE* trace = nullptr;
+  if (tracePath == "-") {
+    trace = stdout;
+  } else if (!tracePath.empty()) {
+    trace = std::fopen(tracePath.c_str(), "wb");
+    if (trace == nullptr) return usage("cannot write the trace " + tracePath);
+  }
+  options.trace = trace;
+  for (auto& shot : options.shots) shot.second = std::filesystem::absolute(shot.second).string();
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    if (trace != nullptr && trace != stdout) std::fclose(trace);
+    return usage("cannot enter " + dir + ": " + std::strerror(errno));
+  }
+  const int exitCode = vel::runReplay(options);
+  if (trace != nullptr && trace != stdout) std::fclose(trace);
+  return exitCode;
+}

@@ -1,0 +1,36 @@
+// Runs the real program on the headless platform, driven by a script, and
+// writes what happened frame by frame.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+
+namespace vel {
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a script; false with the first error's line and reason.
+bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error);
+
+struct ReplayOptions {
+  std::vector<ScriptEvent> events;
+  int64_t lastFrame = 0;
+  bool blits = false;
+  std::FILE* trace = nullptr;            // no trace when null
+  std::map<int64_t, std::string> shots;  // frame → BMP file
+};
+
+// Runs the program in the current working directory; returns its exit code.
+int runReplay(const ReplayOptions& options);
+
+// Writes a 640 x 480 RGB565 picture as a 24-bit BMP; false when it cannot.
+bool writeScreenshot(const std::string& path, const uint16_t* pixels);
+
+}  // namespace vel
