@@ -2,7 +2,31 @@
 
 namespace vel {
 
-void updateEggs(Game& /*game*/) {}
+void updateEggs(Game& game) {
+  WorldState& w = game.world;
+  if (w.carryingEgg != 0) {
+    // The nest is found by the camera position alone, at the level's left end.
+    if (w.playerY > 350 && w.scrollX < 50) {
+      w.carryingEgg = 0;
+      w.score += 10;
+      w.eggsSaved += 1;
+      game.playEffect(fx::kDrop);
+      checkLevelAdvance(game);
+    }
+    return;
+  }
+  // Only one egg can be carried: of several in reach, the lowest index is taken.
+  const int32_t left = 2 * w.scrollX;
+  for (int i = 0; i < kEggCount; ++i) {
+    if (left + 256 < w.eggX[i] && w.eggX[i] < left + 320 && w.playerY > 400 &&
+        w.eggPresent[i] != 0 && w.carryingEgg == 0) {
+      game.playEffect(fx::kEgg);
+      w.eggPresent[i] = 0;
+      w.carryingEgg = 1;
+      w.eggsLeft -= 1;
+    }
+  }
+}
 
 void dropCarriedEgg(Game& game) {
   WorldState& w = game.world;

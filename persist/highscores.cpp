@@ -1,8 +1,17 @@
 #include "persist/highscores.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace vel {
 namespace {
@@ -25,25 +34,42 @@ void writeLe32(uint8_t* p, int32_t value) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// Reads up to `size` bytes; returns how many the file held.
-size_t readFile(const char* path, uint8_t* buffer, size_t size) {
+// Reads up to `size` bytes into `buffer` and stores how many the file held.
+// False when the file cannot be opened.
+bool readFile(const char* path, uint8_t* buffer, size_t size, size_t& got) {
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return static_cast<size_t>(-1);
-  const size_t got = std::fread(buffer, 1, size, file);
+  if (file == nullptr) return false;
+  got = std::fread(buffer, 1, size, file);
   std::fclose(file);
-  return got;
+  return true;
+}
+
+// Pushes the file's bytes to the disk, so that the rename below can never
+// become durable before the contents it points at.
+bool syncToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#if defined(_WIN32)
+  return _commit(_fileno(file)) == 0;
+#else
+  return fsync(fileno(file)) == 0;
+#endif
 }
 
 // Writes the whole file beside its final name and renames it into place, so
 // a crash or a full disk leaves either the old file or the new one.
 bool writeFileAtomically(const char* path, const uint8_t* bytes, size_t size) {
   const std::string temporary = std::string(path) + ".tmp";
+  // A temporary left by an interrupted save is stale; it must not block this one.
+  std::remove(temporary.c_str());
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool flushed = std::fflush(file) == 0;
+  const bool synced = written && syncToDisk(file);
   const bool closed = std::fclose(file) == 0;
-  if (!written || !flushed || !closed || std::rename(temporary.c_str(), path) != 0) {
+  std::error_code error;
+  // Unlike std::rename, this replaces an existing target on every platform.
+  if (written && synced && closed) std::filesystem::rename(temporary, path, error);
+  if (!written || !synced || !closed || error) {
     std::remove(temporary.c_str());
     return false;
   }
@@ -76,8 +102,10 @@ void loadHighscores(WorldState& world) {
 
   // Names: record by record; a short file fills the records it reaches.
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
-  const size_t nameBytes = readFile(kNamesFile, names, sizeof names);
-  if (nameBytes != static_cast<size_t>(-1)) {
+  size_t nameBytes = 0;
+  if (readFile(kNamesFile, names, sizeof names, nameBytes)) {
+    // Bytes 9 and 10 of a field are never read in, so every name still ends
+    // inside its field whatever the file holds.
     for (size_t i = 0; i < nameBytes; ++i) {
       table.highscoreNames[i / kStoredNameBytes][i % kStoredNameBytes] = names[i];
     }
@@ -85,8 +113,8 @@ void loadHighscores(WorldState& world) {
 
   // Scores: only the values the file holds whole replace the defaults.
   uint8_t scores[kHighscoreEntries * 4];
-  const size_t scoreBytes = readFile(kScoresFile, scores, sizeof scores);
-  if (scoreBytes != static_cast<size_t>(-1)) {
+  size_t scoreBytes = 0;
+  if (readFile(kScoresFile, scores, sizeof scores, scoreBytes)) {
     for (size_t i = 0; i + 4 <= scoreBytes; i += 4) {
       table.highscoreScores[i / 4] = readLe32(scores + i);
     }
@@ -94,7 +122,8 @@ void loadHighscores(WorldState& world) {
 
   // Level: a damaged value must not start a game at a level that does not exist.
   uint8_t level[4];
-  if (readFile(kLevelFile, level, sizeof level) == sizeof level) {
+  size_t levelBytes = 0;
+  if (readFile(kLevelFile, level, sizeof level, levelBytes) && levelBytes == sizeof level) {
     const int32_t value = readLe32(level);
     world.highestLevel = value >= 0 && value <= kLastLevel ? value : 0;
   }

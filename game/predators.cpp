@@ -1,0 +1,125 @@
+// Sharks, octopuses and crabs: the creatures that cost the player energy.
+#include "game/game.h"
+#include "game/motion.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kSteerChance = 100;
+constexpr int32_t kFleeSpeed = 4;
+constexpr int32_t kCrabSpeed = 2;
+constexpr int32_t kMinX = 500;
+constexpr int32_t kMaxX = 8192;
+constexpr int32_t kMaxY = 420;
+constexpr int32_t kCrabBiteEnergy = 3;
+constexpr int32_t kCrabBitePause = 4;
+// Crabs reach only a player lying lower than this.
+constexpr int32_t kCrabReachY = 400;
+
+// A shark or octopus touching the player. A lasting touch repeats this every
+// frame: it drains energy each time but sounds only when the stun begins.
+void hitPlayer(Game& game, int32_t dx) {
+  WorldState& w = game.world;
+  if (w.stunTimer == 0 && w.playerY < 400) game.playEffect(fx::kSharkBite);
+  stunPlayer(game, dx);
+  w.energy -= 1;
+  dropCarriedEgg(game);
+  checkLevelAdvance(game);
+}
+
+// Moves one swimmer that stays between x 500 and 8192 and y 0 and 420. While
+// the level text shows it holds still, but is still kept in range.
+void swim(bool holdStill, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) {
+  if (!holdStill) x += dx;
+  reflect(x, dx, kMinX, kMaxX);
+  if (!holdStill) y += dy;
+  reflect(y, dy, 0, kMaxY);
+}
+
+// Speed towards the player's left edge; a creature right at it keeps its own.
+int32_t approach(int32_t x, int32_t playerX, int32_t speed, int32_t current) {
+  if (x < playerX) return speed;
+  if (x > playerX) return -speed;
+  return current;
+}
+
+void updateShark(Game& game, int i) {
+  WorldState& w = game.world;
+  if (game.rand() % kSteerChance == 0) w.sharkDx[i] = game.rand() % 5 * 2 - 4;
+  if (game.rand() % kSteerChance == 0) w.sharkDy[i] = game.rand() % 3 * 2 - 2;
+  if (w.blueInkTimer != 0) w.sharkDx[i] = fleeFrom(w.sharkX[i], w.blueSquidX, kFleeSpeed);
+  swim(w.introTimer != 0, w.sharkX[i], w.sharkY[i], w.sharkDx[i], w.sharkDy[i]);
+
+  const int32_t left = 2 * w.scrollX;
+  if (left + 228 < w.sharkX[i] && w.sharkX[i] < left + 348 && w.playerY - 20 < w.sharkY[i] &&
+      w.sharkY[i] < w.playerY + 20) {
+    hitPlayer(game, w.sharkDx[i]);
+  }
+}
+
+void updateOctopus(Game& game, int i) {
+  WorldState& w = game.world;
+  // Octopuses reconsider their course only now and then; most turns head for
+  // the player.
+  if (game.rand() % kSteerChance == 0) {
+    w.octoDx[i] = approach(w.octoX[i], playerWorldX(w.scrollX), 2, w.octoDx[i]);
+    if (game.rand() % 3 == 0) w.octoDx[i] = game.rand() % 3 * 2 - 2;
+    if (game.rand() % kSteerChance == 0) w.octoDy[i] = game.rand() % 3 * 2 - 2;
+  }
+  if (w.blueInkTimer != 0) w.octoDx[i] = fleeFrom(w.octoX[i], w.blueSquidX, kFleeSpeed);
+  swim(w.introTimer != 0, w.octoX[i], w.octoY[i], w.octoDx[i], w.octoDy[i]);
+
+  // The window is lopsided: an octopus whose left edge is at or right of the
+  // player's never touches it, and it reaches further above than below.
+  const int32_t left = 2 * w.scrollX;
+  if (left + 168 < w.octoX[i] && w.octoX[i] < left + 288 && w.playerY - 80 < w.octoY[i] &&
+      w.octoY[i] < w.playerY + 10) {
+    hitPlayer(game, w.octoDx[i]);
+  }
+}
+
+void updateCrab(Game& game, int i) {
+  WorldState& w = game.world;
+  if (game.rand() % kSteerChance == 0) w.crabDx[i] = game.rand() % 3 * 2 - 2;
+  if (w.blueInkTimer != 0) w.crabDx[i] = fleeFrom(w.crabX[i], w.blueSquidX, kCrabSpeed);
+  // A stunned player draws the crabs in, even against the ink.
+  if (w.stunTimer != 0) {
+    w.crabDx[i] = approach(w.crabX[i], playerWorldX(w.scrollX), kCrabSpeed, w.crabDx[i]);
+  }
+  if (w.introTimer == 0) w.crabX[i] += w.crabDx[i];
+  reflect(w.crabX[i], w.crabDx[i], kMinX, kMaxX);
+
+  const int32_t left = 2 * w.scrollX;
+  if (left + 258 < w.crabX[i] && w.crabX[i] < left + 318 && w.playerY > kCrabReachY) {
+    w.energy -= kCrabBiteEnergy;
+    dropCarriedEgg(game);
+    // The pause keeps a lasting bite, or several crabs at once, to one sound.
+    if (w.crabBiteCooldown == 0) game.playEffect(fx::kCrab);
+    w.crabBiteCooldown = kCrabBitePause;
+    checkLevelAdvance(game);
+  }
+}
+
+}  // namespace
+
+// In each loop a level advance refills the arrays; the loop goes on over the
+// new level's creatures.
+void updateSharks(Game& game) {
+  for (int i = 0; i < kSharkSlots; ++i) {
+    if (game.world.sharkActive[i] != 0) updateShark(game, i);
+  }
+}
+
+void updateOctopuses(Game& game) {
+  for (int i = 0; i < kOctoSlots; ++i) {
+    if (game.world.octoActive[i] != 0) updateOctopus(game, i);
+  }
+}
+
+void updateCrabs(Game& game) {
+  for (int i = 0; i < kCrabSlots; ++i) {
+    if (game.world.crabActive[i] != 0) updateCrab(game, i);
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,259 @@
+#include "persist/highscores.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/game.h"
+#include "support/test_support.h"
+
+namespace vel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Names = std::array<std::string, kHighscoreEntries>;
+using Scores = std::array<int32_t, kHighscoreEntries>;
+
+const Names kDefaultNames = {"Quibo     ", "Zant      ", "Quibo     ", "Zant      ",
+                             "Haskonn   ", "Zant      ", "Haskonn   ", "Fenju     "};
+const Scores kDefaultScores = {500, 400, 300, 200, 150, 100, 60, 30};
+
+// A name field read as the title screen reads it: up to its first zero byte.
+std::string nameAt(const WorldState& w, int i) {
+  const auto* field = reinterpret_cast<const char*>(w.highscores.highscoreNames[i]);
+  return std::string(field, strnlen(field, kNameFieldBytes));
+}
+
+Names namesOf(const WorldState& w) {
+  Names names;
+  for (int i = 0; i < kHighscoreEntries; ++i) names[i] = nameAt(w, i);
+  return names;
+}
+
+Scores scoresOf(const WorldState& w) {
+  Scores scores;
+  std::memcpy(scores.data(), w.highscores.highscoreScores, sizeof scores);
+  return scores;
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string le32(int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+          static_cast<char>(u >> 24)};
+}
+
+TEST(Highscores, QualifyingIsAtLeastTheLastEntrysScore) {
+  for (int32_t score : {30, 29}) {
+    SCOPED_TRACE(score);
+    Game game;
+    game.world.enteringName = 1;
+    game.world.score = score;
+    bool drawNothingMore = true;
+    const bool prompt = titleFrameShowsPrompt(game, drawNothingMore);
+    EXPECT_EQ(prompt, score == 30);
+    EXPECT_EQ(drawNothingMore, score != 30);
+    EXPECT_EQ(game.world.score, score == 30 ? 30 : 0);
+    EXPECT_EQ(game.world.enteringName, score == 30 ? 1 : 0);
+  }
+}
+
+TEST(Highscores, Insert) {
+  struct Case {
+    const char* what;
+    Scores before;
+    int32_t score;
+    Names names;
+    Scores scores;
+  };
+  const Case cases[] = {
+      {"equal to the last entry replaces it",
+       kDefaultScores,
+       30,
+       {"Quibo     ", "Zant      ", "Quibo     ", "Zant      ", "Haskonn   ", "Zant      ",
+        "Haskonn   ", "NEMO"},
+       {500, 400, 300, 200, 150, 100, 60, 30}},
+      {"goes above an equal score",
+       kDefaultScores,
+       300,
+       {"Quibo     ", "Zant      ", "NEMO", "Quibo     ", "Zant      ", "Haskonn   ", "Zant      ",
+        "Haskonn   "},
+       {500, 400, 300, 300, 200, 150, 100, 60}},
+      {"a score of 0 keeps the name that was there",
+       {500, 400, 300, 200, 150, 100, 0, 0},
+       0,
+       {"Quibo     ", "Zant      ", "Quibo     ", "Zant      ", "Haskonn   ", "Zant      ",
+        "Haskonn   ", "Haskonn   "},
+       {500, 400, 300, 200, 150, 100, 0, 0}},
+      {"lower than every entry changes nothing", kDefaultScores, 29, kDefaultNames, kDefaultScores},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldState w;
+    std::memcpy(w.highscores.highscoreScores, c.before.data(), sizeof c.before);
+    w.score = c.score;
+    w.enteringName = 1;
+    w.nameLength = 4;
+    uint8_t name[kNameBufferBytes] = {'N', 'E', 'M', 'O', 0, ' ', ' ', 0, 0};
+    insertHighscore(w, name);
+    EXPECT_EQ(namesOf(w), c.names);
+    EXPECT_EQ(scoresOf(w), c.scores);
+    EXPECT_EQ(w.score, 0);
+    EXPECT_EQ(w.nameLength, 0);
+    EXPECT_EQ(w.enteringName, 0);
+    for (uint8_t b : name) EXPECT_EQ(b, 0);
+  }
+}
+
+TEST(Highscores, SaveWritesExactBytesAndLoadReadsThemBack) {
+  ScratchDir dir(false);
+  WorkingDir cwd(dir.path());
+  WorldState saved;
+  // A nine-letter name has no zero byte in the file; it still ends in its field.
+  std::memcpy(saved.highscores.highscoreNames[0], "ABCDEFGHI", 9);
+  saved.highscores.highscoreScores[0] = 0x12345678;
+  saved.highscores.highscoreScores[7] = -2;
+  saved.level = 6;
+  saveHighscores(saved);
+
+  std::string names;
+  for (int i = 0; i < kHighscoreEntries; ++i) {
+    names.append(reinterpret_cast<const char*>(saved.highscores.highscoreNames[i]), 9);
+  }
+  std::string scores;
+  for (int32_t s : saved.highscores.highscoreScores) scores += le32(s);
+  EXPECT_EQ(readFileText(dir / "HighscoreNames.sav"), names);
+  EXPECT_EQ(readFileText(dir / "Highscore.sav"), scores);
+  EXPECT_EQ(scores.substr(0, 4), std::string("\x78\x56\x34\x12", 4));
+  EXPECT_EQ(readFileText(dir / "Level.sav"), std::string("\x06\0\0\0", 4));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+
+  WorldState loaded;
+  loadHighscores(loaded);
+  EXPECT_EQ(std::memcmp(&loaded.highscores, &saved.highscores, sizeof saved.highscores), 0);
+  EXPECT_EQ(nameAt(loaded, 0), "ABCDEFGHI ");
+  EXPECT_EQ(loaded.highestLevel, 6);
+}
+
+TEST(Highscores, DamagedFilesSupplyOnlyWhatTheyHoldWhole) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    int32_t highestLevel;  // from 3 before the load
+    std::vector<std::pair<int, int32_t>> scores;
+    std::vector<std::pair<int, std::string>> names;
+  };
+  const Case cases[] = {
+      {"no file at all", nullptr, "", 3, {}, {}},
+      {"empty level file", "Level.sav", "", 3, {}, {}},
+      {"short level file", "Level.sav", std::string("\x05\0\0", 3), 3, {}, {}},
+      {"long level file", "Level.sav", le32(5) + le32(9), 5, {}, {}},
+      {"last level", "Level.sav", le32(7), 7, {}, {}},
+      {"level beyond the last", "Level.sav", le32(8), 0, {}, {}},
+      {"negative level", "Level.sav", le32(-1), 0, {}, {}},
+      {"text in the level file", "Level.sav", "hello", 0, {}, {}},
+      {"short scores file", "Highscore.sav", le32(1) + le32(2) + "\x03", 3, {{0, 1}, {1, 2}}, {}},
+      {"long scores file",
+       "Highscore.sav",
+       le32(8) + le32(7) + le32(6) + le32(5) + le32(4) + le32(3) + le32(2) + le32(1) + le32(99),
+       3,
+       {{0, 8}, {1, 7}, {2, 6}, {3, 5}, {4, 4}, {5, 3}, {6, 2}, {7, 1}},
+       {}},
+      {"short names file",
+       "HighscoreNames.sav",
+       "ABCDEFGHIJKL",
+       3,
+       {},
+       {{0, "ABCDEFGHI "}, {1, "JKLt      "}}},
+      {"names file with line ends and no zeros",
+       "HighscoreNames.sav",
+       std::string(100, '\n'),
+       3,
+       {},
+       {{0, std::string(9, '\n') + " "},
+        {1, std::string(9, '\n') + " "},
+        {2, std::string(9, '\n') + " "},
+        {3, std::string(9, '\n') + " "},
+        {4, std::string(9, '\n') + " "},
+        {5, std::string(9, '\n') + " "},
+        {6, std::string(9, '\n') + " "},
+        {7, std::string(9, '\n') + " "}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir(false);
+    WorkingDir cwd(dir.path());
+    if (c.file != nullptr) writeBytes(dir / c.file, c.bytes);
+    WorldState w;
+    w.highestLevel = 3;
+    loadHighscores(w);
+
+    Scores scores = kDefaultScores;
+    for (const auto& [i, s] : c.scores) scores[i] = s;
+    Names names = kDefaultNames;
+    for (const auto& [i, n] : c.names) names[i] = n;
+    EXPECT_EQ(w.highestLevel, c.highestLevel);
+    EXPECT_EQ(scoresOf(w), scores);
+    EXPECT_EQ(namesOf(w), names);
+  }
+}
+
+class InterruptedSave : public testing::Test {
+ protected:
+  InterruptedSave() : cwd_(dir_.path()) {
+    old_.highscores.highscoreScores[0] = 900;
+    old_.level = 4;
+    saveHighscores(old_);
+    oldScores_ = readFileText(dir_ / "Highscore.sav");
+    fresh_.highscores.highscoreScores[0] = 1000;
+    fresh_.level = 5;
+  }
+
+  ScratchDir dir_{false};
+  WorkingDir cwd_;
+  WorldState old_;
+  WorldState fresh_;
+  std::string oldScores_;
+};
+
+TEST_F(InterruptedSave, LeftoverTemporaryIsIgnoredAndReplaced) {
+  writeBytes(dir_ / "Highscore.sav.tmp", "half a sav");
+  WorldState loaded;
+  loadHighscores(loaded);
+  EXPECT_EQ(loaded.highscores.highscoreScores[0], 900);
+
+  saveHighscores(fresh_);
+  loadHighscores(loaded);
+  EXPECT_EQ(loaded.highscores.highscoreScores[0], 1000);
+  EXPECT_FALSE(fs::exists(dir_ / "Highscore.sav.tmp"));
+}
+
+TEST_F(InterruptedSave, UnwritableTemporaryKeepsTheOldFileAndTheOthersAreStillWritten) {
+  fs::create_directories(dir_ / "Highscore.sav.tmp" / "blocked");
+  saveHighscores(fresh_);
+  EXPECT_EQ(readFileText(dir_ / "Highscore.sav"), oldScores_);
+  EXPECT_EQ(readFileText(dir_ / "Level.sav"), le32(5));
+}
+
+TEST_F(InterruptedSave, FailedRenameLeavesNoTemporaryBehind) {
+  fs::remove(dir_ / "Level.sav");
+  fs::create_directories(dir_ / "Level.sav" / "blocked");
+  saveHighscores(fresh_);
+  EXPECT_TRUE(fs::is_directory(dir_ / "Level.sav"));
+  EXPECT_FALSE(fs::exists(dir_ / "Level.sav.tmp"));
+  EXPECT_NE(readFileText(dir_ / "Highscore.sav"), oldScores_);
+}
+
+}  // namespace
+}  // namespace vel::test
