@@ -11,16 +11,16 @@ namespace vel {
 
 // Sound effect numbers.
 namespace fx {
-constexpr int kEgg = 0;          // an egg is picked up
-constexpr int kSharkBite = 1;    // a shark or octopus hits; also after idle-path frames
-constexpr int kDrop = 2;         // an egg is delivered
-constexpr int kFloorBump = 3;    // the stunned player reaches the floor
-constexpr int kCrab = 4;         // a crab bites
-constexpr int kPock = 5;         // a fish is stunned under red ink
-constexpr int kBock = 6;         // a fish hits the player
-constexpr int kNewLevel = 7;     // a level other than the first is set up
-constexpr int kInk = 8;          // a squid releases its ink
-constexpr int kVictory = 9;      // the game is won
+constexpr int kEgg = 0;        // an egg is picked up
+constexpr int kSharkBite = 1;  // a shark or octopus hits; also after idle-path frames
+constexpr int kDrop = 2;       // an egg is delivered
+constexpr int kFloorBump = 3;  // the stunned player reaches the floor
+constexpr int kCrab = 4;       // a crab bites
+constexpr int kPock = 5;       // a fish is stunned under red ink
+constexpr int kBock = 6;       // a fish hits the player
+constexpr int kNewLevel = 7;   // a level other than the first is set up
+constexpr int kInk = 8;        // a squid releases its ink
+constexpr int kVictory = 9;    // the game is won
 }  // namespace fx
 
 class EffectPlayer {
@@ -89,7 +89,11 @@ void updateCrabs(Game& game);
 void updateSquids(Game& game);
 
 // Which squids a level has.
-constexpr bool levelHasBlueSquid(int32_t level) { return level == 1 || level > 2; }
-constexpr bool levelHasRedSquid(int32_t level) { return level > 1; }
+constexpr bool levelHasBlueSquid(int32_t level) {
+  return level == 1 || level > 2;
+}
+constexpr bool levelHasRedSquid(int32_t level) {
+  return level > 1;
+}
 
 }  // namespace vel

@@ -5,8 +5,8 @@
 namespace vel {
 
 HighscoreTable defaultHighscores() {
-  static constexpr const char* kNames[kHighscoreEntries] = {
-      "Quibo", "Zant", "Quibo", "Zant", "Haskonn", "Zant", "Haskonn", "Fenju"};
+  static constexpr const char* kNames[kHighscoreEntries] = {"Quibo",   "Zant", "Quibo",   "Zant",
+                                                            "Haskonn", "Zant", "Haskonn", "Fenju"};
   static constexpr int32_t kScores[kHighscoreEntries] = {500, 400, 300, 200, 150, 100, 60, 30};
   HighscoreTable table{};
   for (int i = 0; i < kHighscoreEntries; ++i) {

@@ -56,9 +56,13 @@ constexpr std::array<Slot, kSlotCount + 1> kLoadOrder = makeLoadOrder();
 
 }  // namespace
 
-const SlotInfo& slotInfo(Slot slot) { return kSlots[static_cast<int>(slot)]; }
+const SlotInfo& slotInfo(Slot slot) {
+  return kSlots[static_cast<int>(slot)];
+}
 
-Slot slotAtLoadStep(int step) { return kLoadOrder[step]; }
+Slot slotAtLoadStep(int step) {
+  return kLoadOrder[step];
+}
 
 GameDisplay::~GameDisplay() {
   releaseSurfaces();

@@ -4,6 +4,8 @@ namespace vel {
 
 bool Renderer::blitClipped(int32_t x, int32_t y, Slot slot, int32_t w, int32_t h, int32_t left,
                            int32_t top) {
+  // Callers never pass a block wider or taller than the screen, so at most one
+  // edge is cut in each direction.
   int32_t skipX = 0;
   int32_t width = w;
   if (x < 0) {
@@ -26,6 +28,8 @@ bool Renderer::blitClipped(int32_t x, int32_t y, Slot slot, int32_t w, int32_t h
     if (y >= kScreenHeight) return false;
     height = kScreenHeight - y;
   }
+  // A block ending exactly on the left or top edge still goes through, with an
+  // empty source rectangle that the display layer draws nothing for.
   const Rect source{left + skipX, top + skipY, left + width, top + height};
   display_.blitSlot(slot, x, y, &source);
   return true;
@@ -35,33 +39,16 @@ bool Renderer::blitClippedTopLeft(int32_t x, int32_t y, Slot slot, int32_t w, in
   return blitClipped(x, y, slot, w, h, 0, 0);
 }
 
-bool Renderer::drawText(int32_t /*x*/, int32_t /*y*/, const char* /*text*/) { return true; }
-
-bool Renderer::drawNumber(int32_t /*x*/, int32_t /*y*/, int32_t value) {
-  return value >= 0 && value <= 32767;
-}
-
 void Renderer::fillBackground(int32_t tile) {
+  // Cls is opaque, so the 300 tiles replace the whole previous picture.
   const Rect source{32 * tile, 0, 32 * tile + 32, 32};
   for (int32_t x = 0; x < kScreenWidth; x += 32) {
     for (int32_t y = 0; y < kScreenHeight; y += 32) display_.blitSlot(Slot::Cls, x, y, &source);
   }
 }
 
-void Renderer::drawFarScenery(int32_t /*level*/) {}
-void Renderer::drawFloorAndEggs() {}
-void Renderer::drawInkClouds() {}
-void Renderer::drawNestBack() {}
-void Renderer::drawCreatures() {}
-void Renderer::drawFrontScenery() {}
-void Renderer::drawHud() {}
-
-void Renderer::drawTitleScreen() {
-  display_.blitSlot(Slot::Titelbild, 0, 0, nullptr);
-  bool drawNothingMore = false;
-  titleFrameShowsPrompt(game_, drawNothingMore);
+int32_t Renderer::presentFrame() {
+  return display_.present();
 }
-
-int32_t Renderer::presentFrame() { return display_.present(); }
 
 }  // namespace vel

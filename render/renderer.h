@@ -40,6 +40,13 @@ class Renderer : public FramePainter {
   int32_t presentFrame() override;
 
  private:
+  void drawPlayer();
+  void drawSquid(Slot sheet, int32_t squidX, bool used);
+  void drawPlayingHud();
+  void drawIntro();
+  void drawHighscoreList();
+  void drawNamePrompt();
+
   GameDisplay& display_;
   Game& game_;
   const TextLimits& limits_;

@@ -54,9 +54,10 @@ Result SdlImageDecoder::decode(const char* path, Image& out) {
   out.pixels.resize(static_cast<size_t>(rgb->w) * rgb->h);
   SDL_LockSurface(rgb);
   for (int y = 0; y < rgb->h; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch);
-    for (int x = 0; x < rgb->w; ++x) out.pixels[static_cast<size_t>(y) * rgb->w + x] = row[x] & 0xFFFFFF;
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) +
+                                                        y * rgb->pitch);
+    for (int x = 0; x < rgb->w; ++x)
+      out.pixels[static_cast<size_t>(y) * rgb->w + x] = row[x] & 0xFFFFFF;
   }
   SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);
