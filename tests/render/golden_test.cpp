@@ -135,8 +135,8 @@ TEST_P(GoldenTest, ReplayMatchesTheGoldens) {
     const std::string& got = trace.at(frame);
     EXPECT_TRUE(want == got) << name << ", frame " << frame << ": " << firstDifference(want, got);
   }
-  // The pictures also depend on the placeholder pictures; a changed
-  // placeholder set needs the goldens written again.
+  // The pictures also depend on the art: a changed drawing needs the goldens
+  // written again (VEL_UPDATE_GOLDENS=1), after a look at the new frames.
   EXPECT_EQ(readFileText(shotsFile), shots) << name;
 }
 
