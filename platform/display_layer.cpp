@@ -62,10 +62,10 @@ Result DisplayLayer::blit(int32_t x, int32_t y, const Surface* surface, const Re
       std::memcpy(to, from, static_cast<size_t>(w) * sizeof(uint16_t));
       continue;
     }
+    // Written as a select rather than a branch so the compiler can copy
+    // many pixels at once.
     const uint16_t key = surface->colorKey();
-    for (int32_t col = 0; col < w; ++col) {
-      if (from[col] != key) to[col] = from[col];
-    }
+    for (int32_t col = 0; col < w; ++col) to[col] = from[col] != key ? from[col] : to[col];
   }
   return kOk;
 }
