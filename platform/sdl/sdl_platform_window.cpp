@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/keys.h"
+#include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
@@ -188,6 +190,22 @@ int windowedFactor(SDL_Window* window) {
   return factor;
 }
 
+// The clown fish in the title bar and the task switcher. The picture lives
+// beside the program, so it is found wherever the game is started from; the
+// game runs just as well without it.
+void setWindowIcon(SDL_Window* window) {
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return;
+  const std::string path = std::string(base) + "vel-icon.bmp";
+  SDL_free(base);
+  if (!bmpHeaderPlausible(path.c_str())) return;
+  SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+  if (icon == nullptr) return;
+  SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0, 0, 0));
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode) {
@@ -227,6 +245,7 @@ bool SdlWindows::createWindow(const char* title, int /*width*/, int /*height*/) 
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  setWindowIcon(screen_.window);
   screen_.fullScreen = true;
   screen_.hidden = true;
   screen_.minimised = false;
