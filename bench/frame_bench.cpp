@@ -41,6 +41,12 @@ struct Bench {
   std::unique_ptr<Program> program;
 };
 
+// Counts the blit calls a frame asks for.
+struct BlitCounter : BlitObserver {
+  void onBlit(Slot, const Rect&, int32_t, int32_t) override { ++calls; }
+  int64_t calls = 0;
+};
+
 void BM_TitleFrame(benchmark::State& state) {
   Bench bench;
   if (!bench.start()) return state.SkipWithError("cannot load the game's files");
@@ -54,10 +60,14 @@ void BM_Level7Frame(benchmark::State& state) {
   if (!bench.start()) return state.SkipWithError("cannot load the game's files");
   bench.playLevel7(static_cast<int32_t>(state.range(0)));
   WorldState& w = bench.program->game.world;
+  BlitCounter blits;
+  bench.program->gameDisplay.setBlitObserver(&blits);
   for (auto _ : state) {
     if (w.onTitleScreen != 0) bench.playLevel7(static_cast<int32_t>(state.range(0)));
     runFrame(bench.program->game);
   }
+  state.counters["blits/frame"] =
+      static_cast<double>(blits.calls) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Level7Frame)->Arg(10)->Arg(1000)->Arg(2000)->Arg(3776);
 
