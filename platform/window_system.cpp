@@ -4,6 +4,19 @@
 
 namespace vel {
 
+int windowFrameMetric(int index) {
+  switch (index) {
+    case metric::kFrameWidth:
+    case metric::kFrameHeight:
+      return 4;
+    case metric::kCaptionHeight:
+    case metric::kMenuHeight:
+      return 19;
+    default:
+      return 0;
+  }
+}
+
 bool WindowSystem::registerClass(const char* className, WindowProcedure& procedure) {
   if (className == nullptr || registered_) return false;
   procedure_ = &procedure;

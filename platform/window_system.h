@@ -40,6 +40,10 @@ class WindowProcedure {
 
 class WindowSystem;
 
+// The sizes of the owner window's frame, caption and menu, the same on every
+// backend (so the window measures 648 x 526); 0 for any other metric.
+int windowFrameMetric(int index);
+
 // What a backend (a real desktop, or a scripted headless run) provides.
 class WindowBackend {
  public:

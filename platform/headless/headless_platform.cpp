@@ -53,14 +53,8 @@ int HeadlessWindows::systemMetric(int index) const {
       return 1024;
     case metric::kScreenHeight:
       return 768;
-    case metric::kFrameWidth:
-    case metric::kFrameHeight:
-      return 4;
-    case metric::kCaptionHeight:
-    case metric::kMenuHeight:
-      return 19;
     default:
-      return 0;
+      return windowFrameMetric(index);
   }
 }
 

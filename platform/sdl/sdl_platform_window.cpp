@@ -407,14 +407,8 @@ int SdlWindows::systemMetric(int index) const {
       }
       return index == metric::kScreenWidth ? mode.w : mode.h;
     }
-    case metric::kFrameWidth:
-    case metric::kFrameHeight:
-      return 4;
-    case metric::kCaptionHeight:
-    case metric::kMenuHeight:
-      return 19;
     default:
-      return 0;
+      return windowFrameMetric(index);
   }
 }
 

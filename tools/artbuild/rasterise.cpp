@@ -15,14 +15,11 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "artbuild/file_out.h"
 #include "artbuild/pixel_rule.h"
 
 namespace {
@@ -189,23 +187,6 @@ std::string encodeBmp(const std::vector<Rgb>& pixels, int width, int height) {
   return out;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const bool opened = static_cast<bool>(out);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
-    const int err = errno;
-    if (opened) {  // a half-written picture must not pass for a finished one
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-    }
-    throw std::runtime_error("cannot write " + path + ": " +
-                             (err != 0 ? std::strerror(err) : "write failed"));
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,7 +201,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::vector<Rgb> pixels = render(options);
-    writeFile(options.output, encodeBmp(pixels, options.width, options.height));
+    vel::art::writeFile(options.output, encodeBmp(pixels, options.width, options.height));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vel-rasterise: %s\n", e.what());
     return 1;

@@ -46,7 +46,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <optional>
@@ -56,6 +55,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "artbuild/file_out.h"
 
 namespace {
 
@@ -417,23 +418,6 @@ std::string encodeWav(const std::vector<int16_t>& interleaved) {
   return out;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const bool opened = static_cast<bool>(out);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
-    const int err = errno;
-    if (opened) {  // a half-written sound must not pass for a finished one
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-    }
-    throw std::runtime_error("cannot write " + path + ": " +
-                             (err != 0 ? std::strerror(err) : "write failed"));
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -448,7 +432,7 @@ int main(int argc, char** argv) {
     Recipe recipe;
     try {
       recipe = parseRecipe(in);
-      writeFile(outPath, encodeWav(renderRecipe(recipe)));
+      vel::art::writeFile(outPath, encodeWav(renderRecipe(recipe)));
     } catch (const RecipeError& e) {
       const std::string where =
           e.line() > 0 ? recipePath + ":" + std::to_string(e.line()) : recipePath;
