@@ -5,10 +5,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kSteerChance = 150;
-constexpr int32_t kFleeSpeed = 4;
-constexpr int32_t kMinX = 500;
-constexpr int32_t kMaxX = 8192;
-constexpr int32_t kMaxY = 420;
 // A fish's dy of 6 marks it as stunned and sinking.
 constexpr int32_t kSinking = 6;
 constexpr int32_t kLandingPoints = 15;

@@ -6,11 +6,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t kSteerChance = 100;
-constexpr int32_t kFleeSpeed = 4;
 constexpr int32_t kCrabSpeed = 2;
-constexpr int32_t kMinX = 500;
-constexpr int32_t kMaxX = 8192;
-constexpr int32_t kMaxY = 420;
 constexpr int32_t kCrabBiteEnergy = 3;
 constexpr int32_t kCrabBitePause = 4;
 // Crabs reach only a player lying lower than this.
