@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +9,18 @@
 #include <sstream>
 
 namespace vel::test {
+namespace {
+
+// SDL must never reach for a real screen or sound card from a test: with no
+// display it would quietly pick an invisible driver, and the sound card is
+// whatever the machine has. Set before any test runs.
+const bool kDummyDrivers = [] {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return true;
+}();
+
+}  // namespace
 
 ScratchDir::ScratchDir(bool withAssets) {
   static std::atomic<int> counter{0};
