@@ -57,6 +57,13 @@ class Check {
   }
   void flag(const char* field, int index, uint8_t value) { range(field, index, value, 0, 1); }
   void flag(const char* field, uint8_t value) { range(field, -1, value, 0, 1); }
+  // A slot is active exactly when the level's population reaches it.
+  void active(const char* field, int index, uint8_t value, bool expected, int32_t level) {
+    if (ok() && value != (expected ? 1 : 0)) {
+      fail(name(field, index) + " = " + std::to_string(value) + " in level " +
+           std::to_string(level));
+    }
+  }
   void rule(bool holds, const std::string& what) {
     if (ok() && !holds) fail(what);
   }
@@ -129,9 +136,7 @@ void checkFields(Check& c, const WorldState& w, int32_t soundOn) {
   const int32_t level = std::clamp(w.level, 0, 7);
   for (int i = 0; i < kFishSlots; ++i) {
     const bool active = i < kFishByLevel[level];
-    c.rule(w.fishActive[i] == (active ? 1 : 0), "fishActive[" + std::to_string(i) +
-                                                    "] = " + std::to_string(w.fishActive[i]) +
-                                                    " in level " + std::to_string(level));
+    c.active("fishActive", i, w.fishActive[i], active, level);
     c.range("fishX", i, w.fishX[i], active ? 500 : 700, active ? 8192 : 7999);
     c.range("fishY", i, w.fishY[i], 0, active ? 420 : 399);
     c.oneOf("fishDx", i, w.fishDx[i], {-4, -2, 0, 2, 4});
@@ -144,9 +149,7 @@ void checkFields(Check& c, const WorldState& w, int32_t soundOn) {
   }
   for (int i = 0; i < kSharkSlots; ++i) {
     const bool active = i < kSharksByLevel[level];
-    c.rule(w.sharkActive[i] == (active ? 1 : 0), "sharkActive[" + std::to_string(i) +
-                                                     "] = " + std::to_string(w.sharkActive[i]) +
-                                                     " in level " + std::to_string(level));
+    c.active("sharkActive", i, w.sharkActive[i], active, level);
     c.range("sharkX", i, w.sharkX[i], active ? 500 : 800, active ? 8192 : 7799);
     c.range("sharkY", i, w.sharkY[i], 0, active ? 420 : 399);
     c.oneOf("sharkDx", i, w.sharkDx[i], {-4, -2, 0, 2, 4});
@@ -154,17 +157,13 @@ void checkFields(Check& c, const WorldState& w, int32_t soundOn) {
   }
   for (int i = 0; i < kCrabSlots; ++i) {
     const bool active = i < kCrabsByLevel[level];
-    c.rule(w.crabActive[i] == (active ? 1 : 0), "crabActive[" + std::to_string(i) +
-                                                    "] = " + std::to_string(w.crabActive[i]) +
-                                                    " in level " + std::to_string(level));
+    c.active("crabActive", i, w.crabActive[i], active, level);
     c.range("crabX", i, w.crabX[i], active ? 500 : 700, active ? 8192 : 7999);
     c.oneOf("crabDx", i, w.crabDx[i], {-4, -2, 0, 2, 4});
   }
   for (int i = 0; i < kOctoSlots; ++i) {
     const bool active = i < kOctopusesByLevel[level];
-    c.rule(w.octoActive[i] == (active ? 1 : 0), "octoActive[" + std::to_string(i) +
-                                                    "] = " + std::to_string(w.octoActive[i]) +
-                                                    " in level " + std::to_string(level));
+    c.active("octoActive", i, w.octoActive[i], active, level);
     c.range("octoX", i, w.octoX[i], active ? 500 : 800, active ? 8192 : 7799);
     c.range("octoY", i, w.octoY[i], 0, active ? 420 : 399);
     c.oneOf("octoDx", i, w.octoDx[i], {-4, -2, 0, 2, 4});
