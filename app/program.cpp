@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <cstdio>
+#include <string>
+
 #include "persist/highscores.h"
 
 namespace vel {
@@ -19,20 +22,20 @@ void Program::frame() {
 }
 
 int Program::run(int showCommand) {
-  if (!windows.registerClass("vel", *this)) return 0;
+  if (!windows.registerClass("vel", *this)) return 1;
   // The client area is exactly 640 x 480; the text writer uses the outer size
   // as its limits, and it must be known before the window asks for it.
   limits.windowHeight = 480 + 2 * windows.systemMetric(metric::kFrameHeight) +
                         windows.systemMetric(metric::kMenuHeight) +
                         windows.systemMetric(metric::kCaptionHeight);
   limits.windowWidth = 640 + 2 * windows.systemMetric(metric::kFrameWidth);
-  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return 0;
+  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return 1;
 
   if (failed(soundBank.init())) {
     windows.messageBox(kSoundErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
-    return 0;
+    return 1;
   }
-  loadHighscores(game.world);
+  loadHighscores(game.world, saveFolder);
   setupLevel(game);
   windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
   windows.moveWindow((windows.systemMetric(metric::kScreenWidth) - limits.windowWidth) / 2,
@@ -40,7 +43,7 @@ int Program::run(int showCommand) {
                      limits.windowWidth, limits.windowHeight, true);
   if (failed(gameDisplay.createDisplayAndSurfaces())) {
     windows.messageBox(kGraphicsErrorText, kGraphicsErrorCaption, kBoxOk);
-    return 0;
+    return 1;
   }
   frame();
   windows.showWindow(showCommand);
@@ -136,7 +139,7 @@ void Program::onKeyDown(uint32_t key) {
   if (w.nameLength > 6 || key == vk::kEnter) {
     w.enteringName = 0;
     insertHighscore(w, w.nameBuffer);
-    saveHighscores(w);
+    saveScores();
   }
 }
 
@@ -145,6 +148,15 @@ void Program::onKeyUp(uint32_t key) {
   if (w.stunned != 0) return;
   if (key == vk::kLeft || key == vk::kRight) w.swimDx = 0;
   if (key == vk::kUp || key == vk::kDown) w.swimDy = 0;
+}
+
+void Program::saveScores() {
+  if (saveHighscores(game.world, saveFolder)) return;
+  // The table stays in memory and the old files stay whole; the player must
+  // hear that the new scores are not on disk.
+  const std::string where = saveFolder.empty() ? "the working directory" : saveFolder.string();
+  std::fprintf(stderr, "Vel: cannot write the highscores in %s\n", where.c_str());
+  windows.messageBox(kSaveErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
 }
 
 void Program::onCommand(uint32_t id) {

@@ -2,6 +2,7 @@
 // procedure, over whichever platform it is given (a desktop or a headless run).
 #pragma once
 #include <cstdint>
+#include <filesystem>
 
 #include "audio/sound_bank.h"
 #include "game/game.h"
@@ -31,6 +32,8 @@ inline constexpr const char* kSoundErrorText = "Fehler beim Initialisieren der S
 inline constexpr const char* kSoundErrorCaption = "Vel-Fehlermeldung";
 inline constexpr const char* kGraphicsErrorText = "Fehler beim Initialisieren der Grafik";
 inline constexpr const char* kGraphicsErrorCaption = "VEL-Fehlermeldung";
+// Shown when the highscores could not be written; the game goes on.
+inline constexpr const char* kSaveErrorText = "Fehler beim Speichern der Highscores";
 
 class Program : public WindowProcedure, public EffectPlayer {
  public:
@@ -40,7 +43,7 @@ class Program : public WindowProcedure, public EffectPlayer {
   Program& operator=(const Program&) = delete;
 
   // The entry point: start-up, then the loop until the window is closed.
-  // Returns the exit code, 0 on every path.
+  // Returns the exit code: 0 after a normal quit, 1 when start-up failed.
   int run(int showCommand);
 
   // The window procedure.
@@ -48,6 +51,9 @@ class Program : public WindowProcedure, public EffectPlayer {
   void playEffect(int effect) override { soundBank.playEffect(effect); }
 
   void setFrameObserver(FrameObserver* observer) { observer_ = observer; }
+
+  // Where the save files live; empty: the working directory.
+  std::filesystem::path saveFolder;
 
   // Constructed in this order and destroyed in the opposite one: the sound
   // bank outlives the display.
@@ -63,6 +69,7 @@ class Program : public WindowProcedure, public EffectPlayer {
   void onKeyDown(uint32_t key);
   void onKeyUp(uint32_t key);
   void onCommand(uint32_t id);
+  void saveScores();
 
   FrameObserver* observer_ = nullptr;
 };

@@ -36,8 +36,8 @@ void writeLe32(uint8_t* p, int32_t value) {
 
 // Reads up to `size` bytes into `buffer` and stores how many the file held.
 // False when the file cannot be opened.
-bool readFile(const char* path, uint8_t* buffer, size_t size, size_t& got) {
-  std::FILE* file = std::fopen(path, "rb");
+bool readFile(const std::filesystem::path& path, uint8_t* buffer, size_t size, size_t& got) {
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (file == nullptr) return false;
   got = std::fread(buffer, 1, size, file);
   std::fclose(file);
@@ -57,8 +57,8 @@ bool syncToDisk(std::FILE* file) {
 
 // Writes the whole file beside its final name and renames it into place, so
 // a crash or a full disk leaves either the old file or the new one.
-bool writeFileAtomically(const char* path, const uint8_t* bytes, size_t size) {
-  const std::string temporary = std::string(path) + ".tmp";
+bool writeFileAtomically(const std::filesystem::path& path, const uint8_t* bytes, size_t size) {
+  const std::string temporary = path.string() + ".tmp";
   // A temporary left by an interrupted save is stale; it must not block this one.
   std::remove(temporary.c_str());
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -97,13 +97,13 @@ void insertHighscore(WorldState& world, uint8_t* name) {
   std::memset(name, 0, kNameBufferBytes);
 }
 
-void loadHighscores(WorldState& world) {
+void loadHighscores(WorldState& world, const std::filesystem::path& folder) {
   HighscoreTable& table = world.highscores;
 
   // Names: record by record; a short file fills the records it reaches.
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
   size_t nameBytes = 0;
-  if (readFile(kNamesFile, names, sizeof names, nameBytes)) {
+  if (readFile(folder / kNamesFile, names, sizeof names, nameBytes)) {
     // Bytes 9 and 10 of a field are never read in, so every name still ends
     // inside its field whatever the file holds.
     for (size_t i = 0; i < nameBytes; ++i) {
@@ -114,7 +114,7 @@ void loadHighscores(WorldState& world) {
   // Scores: only the values the file holds whole replace the defaults.
   uint8_t scores[kHighscoreEntries * 4];
   size_t scoreBytes = 0;
-  if (readFile(kScoresFile, scores, sizeof scores, scoreBytes)) {
+  if (readFile(folder / kScoresFile, scores, sizeof scores, scoreBytes)) {
     for (size_t i = 0; i + 4 <= scoreBytes; i += 4) {
       table.highscoreScores[i / 4] = readLe32(scores + i);
     }
@@ -123,27 +123,29 @@ void loadHighscores(WorldState& world) {
   // Level: a damaged value must not start a game at a level that does not exist.
   uint8_t level[4];
   size_t levelBytes = 0;
-  if (readFile(kLevelFile, level, sizeof level, levelBytes) && levelBytes == sizeof level) {
+  if (readFile(folder / kLevelFile, level, sizeof level, levelBytes) &&
+      levelBytes == sizeof level) {
     const int32_t value = readLe32(level);
     world.highestLevel = value >= 0 && value <= kLastLevel ? value : 0;
   }
 }
 
-void saveHighscores(const WorldState& world) {
+bool saveHighscores(const WorldState& world, const std::filesystem::path& folder) {
   const HighscoreTable& table = world.highscores;
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
   for (int i = 0; i < kHighscoreEntries; ++i) {
     std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
   }
-  writeFileAtomically(kNamesFile, names, sizeof names);
+  bool saved = writeFileAtomically(folder / kNamesFile, names, sizeof names);
 
   uint8_t scores[kHighscoreEntries * 4];
   for (int i = 0; i < kHighscoreEntries; ++i) writeLe32(scores + 4 * i, table.highscoreScores[i]);
-  writeFileAtomically(kScoresFile, scores, sizeof scores);
+  saved = writeFileAtomically(folder / kScoresFile, scores, sizeof scores) && saved;
 
   uint8_t level[4];
   writeLe32(level, world.level);
-  writeFileAtomically(kLevelFile, level, sizeof level);
+  saved = writeFileAtomically(folder / kLevelFile, level, sizeof level) && saved;
+  return saved;
 }
 
 }  // namespace vel

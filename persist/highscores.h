@@ -1,6 +1,7 @@
 // The highscore table's insert rule and the three save files.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 
 #include "game/world_state.h"
 
@@ -11,9 +12,11 @@ namespace vel {
 void insertHighscore(WorldState& world, uint8_t* name);
 
 // Reads "HighscoreNames.sav", "Highscore.sav" and "Level.sav" from the
-// working directory; what a file does not supply keeps its value.
-void loadHighscores(WorldState& world);
-// Writes all three files.
-void saveHighscores(const WorldState& world);
+// folder (empty: the working directory); what a file does not supply keeps
+// its value.
+void loadHighscores(WorldState& world, const std::filesystem::path& folder = {});
+// Writes all three files into the folder. True only when every file was put
+// in place whole; a file that could not be written keeps its old contents.
+bool saveHighscores(const WorldState& world, const std::filesystem::path& folder = {});
 
 }  // namespace vel

@@ -26,5 +26,40 @@ ImageDecoder& SdlPlatform::images() {
 SoundDevice& SdlPlatform::sound() {
   return parts_->sound;
 }
+SystemFolders& SdlPlatform::folders() {
+  return parts_->folders;
+}
+
+void SdlPlatform::chooseWindow(const WindowChoice& choice) {
+  parts_->screen.fullScreen = choice.fullScreen;
+  parts_->screen.askedScale = choice.scale > 0 ? choice.scale : 0;
+}
+
+WindowChoice SdlPlatform::windowAtQuit() const {
+  const SdlScreen& screen = parts_->screen;
+  WindowChoice choice{screen.fullScreen, 0};
+  if (screen.lastWindowedFactor > 0 && screen.lastWindowedFactor != screen.openedFactor) {
+    choice.scale = screen.lastWindowedFactor;
+  }
+  return choice;
+}
+
+std::filesystem::path SdlFolders::programFolder() {
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return {};
+  std::filesystem::path folder(base);
+  SDL_free(base);
+  return folder;
+}
+
+std::filesystem::path SdlFolders::userDataFolder() {
+  // No organisation: the folder is just "vel" ($XDG_DATA_HOME/vel or
+  // ~/.local/share/vel here, %APPDATA%\vel on Windows). SDL creates it.
+  char* pref = SDL_GetPrefPath("", "vel");
+  if (pref == nullptr) return {};
+  std::filesystem::path folder(pref);
+  SDL_free(pref);
+  return folder;
+}
 
 }  // namespace vel

@@ -5,9 +5,17 @@
 
 #include "platform/display_backend.h"
 #include "platform/sound_device.h"
+#include "platform/system_folders.h"
 #include "platform/window_system.h"
 
 namespace vel {
+
+// Full screen or a window, and the window's factor (0: the largest that
+// fits the desktop comfortably).
+struct WindowChoice {
+  bool fullScreen = true;
+  int scale = 0;
+};
 
 class SdlPlatform {
  public:
@@ -20,6 +28,13 @@ class SdlPlatform {
   Presenter& presenter();
   ImageDecoder& images();
   SoundDevice& sound();
+  SystemFolders& folders();
+
+  // How the window opens; set before the program starts.
+  void chooseWindow(const WindowChoice& choice);
+  // How the player left it: full screen or not, and the window's factor if
+  // the player changed it from the one it opened with (else 0).
+  WindowChoice windowAtQuit() const;
 
   struct Parts;
 

@@ -5,26 +5,41 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/display_backend.h"
 #include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sound_device.h"
+#include "platform/system_folders.h"
 #include "platform/window_system.h"
 
 namespace vel {
 
-// The picture is shown at twice its size when the player leaves full screen.
-constexpr int kWindowedFactor = 2;
+// The largest whole factor at which the picture fits an area (at least 1).
+int largestFactor(int width, int height);
+// The window's factor when none was asked for: the largest that leaves a
+// margin of the usable desktop for the window's frame and the desktop's bars.
+int comfortableFactor(int usableWidth, int usableHeight);
 
 // What the window and the presenter share: the one SDL window and its state.
 struct SdlScreen {
   SDL_Window* window = nullptr;
   bool fullScreen = true;
+  // The window's factor as asked for (0: comfortableFactor), the factor it
+  // was opened with, and its factor when it was last seen as a window.
+  int askedScale = 0;
+  int openedFactor = 0;
+  int lastWindowedFactor = 0;
   bool minimised = false;
   bool hidden = true;
+  // The window lost the keyboard to another one; the game waits meanwhile.
+  bool unfocused = false;
   // Raised from SDL's event watch the moment the renderer reports that its
   // textures are gone, so the next present finds out even before the queue
   // is pumped.
@@ -35,18 +50,90 @@ struct SdlScreen {
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode);
 
 // Keeps the game at 60 frames per second whatever the monitor's refresh is.
+//
+// On a 60 Hz display the presents wait for the refresh (vsync) and set the
+// pace themselves; the pacer only keeps a frame from starting before its
+// time in case the vsync turns out not to wait (some drivers ignore it for a
+// hidden or covered window), and gives the vsync up when that keeps
+// happening. Elsewhere it sleeps until absolute deadlines 1/60 s apart.
 class FramePacer {
  public:
-  // Returns once the next frame's moment has come.
+  using Clock = std::chrono::steady_clock;
+
+  void setVsync(bool on) {
+    vsync_ = on;
+    early_ = 0;
+    running_ = false;
+  }
+  bool vsync() const { return vsync_; }
+  // Before the present: returns once the next frame's moment has come.
   void waitForNextFrame();
+  // After the present. False when the vsync does not hold the pace and the
+  // deadlines must take over.
+  bool framePresented();
   // Forget the old rhythm, e.g. after the display was rebuilt.
   void restart() { running_ = false; }
 
  private:
+  bool vsync_ = false;
   bool running_ = false;
-  uint64_t frequency_ = 0;
-  uint64_t base_ = 0;
-  uint64_t frames_ = 0;
+  Clock::time_point base_;
+  int64_t frames_ = 0;
+  Clock::time_point lastPresent_;
+  int early_ = 0;
+};
+
+// When VEL_FRAME_TIMES names a file, the moment of every present (in
+// microseconds) is kept and written there at the end, one a line: the
+// measurement behind tools/measure-pacing.
+class FrameTimes {
+ public:
+  FrameTimes();
+  ~FrameTimes();
+  FrameTimes(const FrameTimes&) = delete;
+  FrameTimes& operator=(const FrameTimes&) = delete;
+  void presented() {
+    if (!path_.empty()) times_.push_back(FramePacer::Clock::now());
+  }
+
+ private:
+  std::string path_;
+  std::vector<FramePacer::Clock::time_point> times_;
+};
+
+// Controllers through SDL's game-controller layer, hot-plugged. Their
+// buttons and the left stick become the same key messages as the keyboard's.
+class Gamepads {
+ public:
+  Gamepads() = default;
+  ~Gamepads() { closeAll(); }
+  Gamepads(const Gamepads&) = delete;
+  Gamepads& operator=(const Gamepads&) = delete;
+
+  // True for an event that was a controller's.
+  bool handle(const SDL_Event& event, WindowSystem& queue);
+  // Lets go of every key a controller holds, e.g. when the window loses focus.
+  void releaseAll(WindowSystem& queue);
+  void closeAll();
+  int count() const { return static_cast<int>(pads_.size()); }
+
+  // The controller inputs the game hears: seven buttons and four stick
+  // directions.
+  static constexpr int kInputs = 11;
+
+ private:
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    bool held[kInputs] = {};
+  };
+  Pad* find(SDL_JoystickID id);
+  void set(Pad& pad, int input, bool down, WindowSystem& queue);
+
+  std::vector<Pad> pads_;
+  // How many inputs hold each key down, so that a direction on both the
+  // D-pad and the stick is one key-down and one key-up.
+  int holders_[256] = {};
 };
 
 class SdlPresenter final : public Presenter {
@@ -63,10 +150,12 @@ class SdlPresenter final : public Presenter {
 
   // Called after the window went to or from full screen.
   void fullScreenChanged();
+  bool vsync() const { return pacer_.vsync(); }
 
  private:
   Result draw(const uint16_t* pixels);
   bool createRenderer();
+  bool displayRunsAt60Hz() const;
   void destroyRenderer();
   // The streaming texture; with the software renderer it holds the picture
   // already scaled by `factor`.
@@ -85,6 +174,7 @@ class SdlPresenter final : public Presenter {
   int textureFactor_ = 1;
   bool wrongModePending_ = false;
   FramePacer pacer_;
+  FrameTimes times_;
 };
 
 class SdlWindows final : public WindowBackend {
@@ -98,7 +188,9 @@ class SdlWindows final : public WindowBackend {
   void destroyWindow() override;
   void showWindow(bool shown) override;
   void moveWindow(int x, int y, int width, int height) override;
-  bool minimised() const override { return screen_.minimised || screen_.hidden; }
+  bool minimised() const override {
+    return screen_.minimised || screen_.hidden || screen_.unfocused;
+  }
   void pumpInput(WindowSystem& queue) override;
   void messageBox(const char* text, const char* caption, uint32_t flags) override;
   void sleep(uint32_t milliseconds) override;
@@ -108,9 +200,11 @@ class SdlWindows final : public WindowBackend {
   void toggleFullScreen();
   void onWindowEvent(const SDL_WindowEvent& event, WindowSystem& queue);
   void onKey(const SDL_KeyboardEvent& event, WindowSystem& queue);
+  void noteWindowedFactor();
 
   SdlScreen& screen_;
   SdlPresenter& presenter_;
+  Gamepads gamepads_;
   bool watching_ = false;
   // The Enter of an Alt+Enter is the display's; its key-up stays here too.
   bool swallowEnterUp_ = false;
@@ -142,8 +236,15 @@ class SdlSound final : public SoundDevice {
   int nextChannel_ = 0;
 };
 
+class SdlFolders final : public SystemFolders {
+ public:
+  std::filesystem::path programFolder() override;
+  std::filesystem::path userDataFolder() override;
+};
+
 struct SdlPlatform::Parts {
   SdlScreen screen;
+  SdlFolders folders;
   SdlPresenter presenter{screen};
   SdlWindows windows{screen, presenter};
   SdlImageDecoder images;

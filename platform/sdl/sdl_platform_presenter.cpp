@@ -3,41 +3,52 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
 namespace {
 
-constexpr uint64_t kFramesPerSecond = 60;
-// Sleeping is only trusted up to this close to a deadline; the rest is
-// waited out by watching the clock.
-constexpr uint64_t kSpinMicroseconds = 2000;
+using namespace std::chrono_literals;
+
+constexpr auto kFrame = std::chrono::duration_cast<FramePacer::Clock::duration>(1s) / 60;
 // A longer gap (a dragged window, a debugger, a slow disk) starts the rhythm
 // afresh instead of racing through the missed frames.
-constexpr uint64_t kStallMicroseconds = 250000;
-
-int largestFactor(int outputWidth, int outputHeight) {
-  return std::max(1, std::min(outputWidth / kScreenWidth, outputHeight / kScreenHeight));
-}
+constexpr auto kStall = 250ms;
+// With vsync, no frame starts sooner than this after the last one; a vsync
+// that waits never comes near it.
+constexpr auto kVsyncFloor = kFrame - 2ms;
+// A present that comes back sooner than this after the last one did not
+// wait for a 60 Hz refresh.
+constexpr auto kEarly = kFrame - 1ms;
+// This many more early presents than timely ones show that the vsync does
+// not wait; a real one is rarely early at all.
+constexpr int kEarlyFramesToGiveUp = 30;
 
 }  // namespace
 
 void FramePacer::waitForNextFrame() {
-  const uint64_t now = SDL_GetPerformanceCounter();
+  const Clock::time_point now = Clock::now();
   if (!running_) {
-    frequency_ = SDL_GetPerformanceFrequency();
     base_ = now;
     frames_ = 0;
     running_ = true;
     return;
   }
+  if (vsync_) {
+    // The refresh sets the pace; only a frame far too early waits.
+    if (now < lastPresent_ + kVsyncFloor) std::this_thread::sleep_until(lastPresent_ + kVsyncFloor);
+    return;
+  }
   // Deadlines are counted from the base so that rounding never adds up.
-  const uint64_t deadline = base_ + (frames_ + 1) * frequency_ / kFramesPerSecond;
+  const Clock::time_point deadline = base_ + (frames_ + 1) * kFrame;
   if (now > deadline) {
-    if (now - deadline > kStallMicroseconds * frequency_ / 1000000) {
+    if (now - deadline > kStall) {
       base_ = now;
       frames_ = 0;
     } else {
@@ -45,13 +56,38 @@ void FramePacer::waitForNextFrame() {
     }
     return;
   }
-  const uint64_t spin = kSpinMicroseconds * frequency_ / 1000000;
-  if (deadline - now > spin) {
-    SDL_Delay(static_cast<Uint32>((deadline - now - spin) * 1000 / frequency_));
-  }
-  while (SDL_GetPerformanceCounter() < deadline) {
-  }
+  // The kernel wakes us close to the deadline; no spinning on the clock.
+  std::this_thread::sleep_until(deadline);
   ++frames_;
+}
+
+FrameTimes::FrameTimes() {
+  if (const char* path = std::getenv("VEL_FRAME_TIMES")) path_ = path;
+  if (!path_.empty()) times_.reserve(60 * 60 * 10);
+}
+
+FrameTimes::~FrameTimes() {
+  if (path_.empty() || times_.empty()) return;
+  std::FILE* out = std::fopen(path_.c_str(), "w");
+  if (out == nullptr) return;
+  for (const auto& t : times_) {
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(t - times_.front()).count();
+    std::fprintf(out, "%lld\n", static_cast<long long>(us));
+  }
+  std::fclose(out);
+}
+
+bool FramePacer::framePresented() {
+  if (!vsync_) return true;
+  const Clock::time_point now = Clock::now();
+  const bool early = running_ && now - lastPresent_ < kEarly;
+  lastPresent_ = now;
+  running_ = true;
+  early_ = early ? early_ + 1 : std::max(0, early_ - 1);
+  if (early_ < kEarlyFramesToGiveUp) return true;
+  setVsync(false);
+  return false;
 }
 
 Result SdlPresenter::open(int32_t width, int32_t height, int32_t bitsPerPixel) {
@@ -74,16 +110,20 @@ bool SdlPresenter::createRenderer() {
   // Nearest neighbour: the picture is scaled by whole factors and must stay
   // crisp.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  // The pacer sets the rhythm; vsync would tie the game to the monitor.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ = SDL_CreateRenderer(screen_.window, -1, SDL_RENDERER_ACCELERATED);
+  // Vsync only where the display refreshes at the game's own rate: anywhere
+  // else it would tie the game to the monitor.
+  const bool wantVsync = displayRunsAt60Hz();
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, wantVsync ? "1" : "0");
+  const Uint32 vsyncFlag = wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(screen_.window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
   if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(screen_.window, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = SDL_CreateRenderer(screen_.window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   }
   if (renderer_ == nullptr) return false;
   SDL_RendererInfo info;
-  software_ =
-      SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+  software_ = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  pacer_.setVsync(wantVsync && known && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0);
   if (!createTexture(software_ ? fittingFactor() : 1)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -100,6 +140,14 @@ bool SdlPresenter::createTexture(int factor) {
   if (texture_ == nullptr) return false;
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   return true;
+}
+
+bool SdlPresenter::displayRunsAt60Hz() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(screen_.window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
+  // 59.94 Hz is reported as 59 or 60.
+  return mode.refresh_rate == 59 || mode.refresh_rate == 60;
 }
 
 int SdlPresenter::fittingFactor() const {
@@ -204,13 +252,20 @@ Result SdlPresenter::present(const uint16_t* pixels) {
   // The pace holds even for a frame that could not be shown: the paint
   // messages keep coming, and the game must not race.
   if (opened_) pacer_.waitForNextFrame();
-  if (drawn == kOk) SDL_RenderPresent(renderer_);
+  if (drawn == kOk) {
+    SDL_RenderPresent(renderer_);
+    times_.presented();
+  }
+  if (opened_ && !pacer_.framePresented() && renderer_ != nullptr) {
+    // The presents did not wait for the refresh: the deadlines take over.
+    SDL_RenderSetVSync(renderer_, 0);
+  }
   return drawn;
 }
 
 Result SdlPresenter::testCooperativeLevel() {
   if (screen_.window == nullptr) return kNoDisplay;
-  if (screen_.minimised || screen_.hidden) return kExclusiveModeAlreadySet;
+  if (screen_.minimised || screen_.hidden || screen_.unfocused) return kExclusiveModeAlreadySet;
   // A reset no frame has met yet is found here as well; the loop then builds
   // the display again, renderer and texture included.
   if (screen_.renderReset.exchange(false)) wrongModePending_ = true;

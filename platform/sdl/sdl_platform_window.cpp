@@ -1,6 +1,7 @@
 // The window, its keyboard and the little the game asks of the desktop.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,27 +179,37 @@ int SDLCALL watchRenderReset(void* userData, SDL_Event* event) {
   return 1;
 }
 
-// The desktop size the window may use when it is not full screen.
-int windowedFactor(SDL_Window* window) {
-  SDL_Rect usable;
+// The usable part of the window's desktop (without the desktop's bars).
+bool usableBounds(SDL_Window* window, SDL_Rect& usable) {
+  const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+  return display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 &&
+         usable.h > 0;
+}
+
+// Without a window manager nobody makes a full-screen window cover the
+// screen; it keeps the size it had while SDL believes it is the desktop's.
+// Giving it the desktop's place and size first makes both agree, with or
+// without a window manager.
+void coverDisplay(SDL_Window* window) {
+  SDL_Rect bounds;
   const int display = SDL_GetWindowDisplayIndex(window);
-  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return kWindowedFactor;
-  int factor = kWindowedFactor;
-  while (factor > 1 && (kScreenWidth * factor > usable.w || kScreenHeight * factor > usable.h)) {
-    --factor;
-  }
-  return factor;
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  SDL_SetWindowPosition(window, bounds.x, bounds.y);
+  SDL_SetWindowSize(window, bounds.w, bounds.h);
 }
 
 // The clown fish in the title bar and the task switcher. The picture lives
-// beside the program, so it is found wherever the game is started from; the
-// game runs just as well without it.
+// with the game's data (the working directory once the data folder is
+// found) or beside the program; the game runs just as well without it.
 void setWindowIcon(SDL_Window* window) {
-  char* base = SDL_GetBasePath();
-  if (base == nullptr) return;
-  const std::string path = std::string(base) + "vel-icon.bmp";
-  SDL_free(base);
-  if (!bmpHeaderPlausible(path.c_str())) return;
+  std::string path = "vel-icon.bmp";
+  if (!bmpHeaderPlausible(path.c_str())) {
+    char* base = SDL_GetBasePath();
+    if (base == nullptr) return;
+    path = std::string(base) + "vel-icon.bmp";
+    SDL_free(base);
+    if (!bmpHeaderPlausible(path.c_str())) return;
+  }
   SDL_Surface* icon = SDL_LoadBMP(path.c_str());
   if (icon == nullptr) return;
   SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0, 0, 0));
@@ -207,6 +218,15 @@ void setWindowIcon(SDL_Window* window) {
 }
 
 }  // namespace
+
+int largestFactor(int width, int height) {
+  return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+}
+
+int comfortableFactor(int usableWidth, int usableHeight) {
+  // Room is left for the window's frame and title bar, and a little air.
+  return largestFactor(usableWidth - 32, usableHeight - 64);
+}
 
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode) {
   if (key >= SDLK_a && key <= SDLK_z) return vk::kLetterA + static_cast<uint32_t>(key - SDLK_a);
@@ -234,22 +254,45 @@ bool SdlWindows::createWindow(const char* title, int /*width*/, int /*height*/) 
     return false;
   }
   // The window is the display: the owner window's size does not matter, the
-  // picture is scaled to fill the screen. Full screen keeps the desktop's
-  // mode; the windowed size is used after Alt+Enter.
-  screen_.window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, kScreenWidth * kWindowedFactor,
-                                    kScreenHeight * kWindowedFactor,
-                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // picture is scaled by the largest whole factor that fits and centred on
+  // black. Full screen keeps the desktop's mode.
+  SDL_Rect usable{0, 0, kScreenWidth * 2, kScreenHeight * 2};
+  const bool knowDesktop = usableBounds(nullptr, usable);
+  const int factor = screen_.askedScale > 0 ? screen_.askedScale
+                     : knowDesktop          ? comfortableFactor(usable.w, usable.h)
+                                            : 1;
+  screen_.openedFactor = factor;
+  screen_.lastWindowedFactor = screen_.fullScreen ? 0 : factor;
+  // A full-screen window is made with the desktop's place and size, so that
+  // it covers the screen even without a window manager (see coverDisplay).
+  SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * factor,
+                 kScreenHeight * factor};
+  SDL_Rect desktop;
+  if (screen_.fullScreen && SDL_GetDisplayBounds(0, &desktop) == 0) place = desktop;
+  screen_.window = SDL_CreateWindow(title != nullptr ? title : "", place.x, place.y, place.w,
+                                    place.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (screen_.window == nullptr) {
     std::fprintf(stderr, "Vel: cannot create the window: %s\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // Smaller than the picture it would be cut.
+  SDL_SetWindowMinimumSize(screen_.window, kScreenWidth, kScreenHeight);
+  if (screen_.fullScreen) {
+    if (SDL_SetWindowFullscreen(screen_.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      screen_.fullScreen = false;
+    }
+  }
   setWindowIcon(screen_.window);
-  screen_.fullScreen = true;
   screen_.hidden = true;
   screen_.minimised = false;
+  screen_.unfocused = false;
   screen_.renderReset = false;
+  // Controllers are welcome but not needed: without the subsystem the game
+  // plays from the keyboard.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "Vel: no gamepads: %s\n", SDL_GetError());
+  }
   SDL_AddEventWatch(watchRenderReset, &screen_);
   watching_ = true;
   // No text input: keys are all the game reads.
@@ -261,6 +304,9 @@ void SdlWindows::destroyWindow() {
   if (screen_.window == nullptr) return;
   // The renderer belongs to the window; it must go before the window does.
   presenter_.close();
+  noteWindowedFactor();
+  gamepads_.closeAll();
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (watching_) {
     SDL_DelEventWatch(watchRenderReset, &screen_);
     watching_ = false;
@@ -269,7 +315,16 @@ void SdlWindows::destroyWindow() {
   screen_.window = nullptr;
   screen_.hidden = true;
   screen_.minimised = false;
+  screen_.unfocused = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindows::noteWindowedFactor() {
+  if (screen_.window == nullptr || screen_.fullScreen) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(screen_.window, &width, &height);
+  if (width > 0 && height > 0) screen_.lastWindowedFactor = largestFactor(width, height);
 }
 
 void SdlWindows::showWindow(bool shown) {
@@ -293,11 +348,19 @@ void SdlWindows::toggleFullScreen() {
   if (window == nullptr) return;
   if (screen_.fullScreen) {
     if (SDL_SetWindowFullscreen(window, 0) != 0) return;
-    const int factor = windowedFactor(window);
+    int factor = screen_.lastWindowedFactor > 0 ? screen_.lastWindowedFactor : screen_.openedFactor;
+    // A desktop changed meanwhile may no longer hold the old size.
+    SDL_Rect usable;
+    if (usableBounds(window, usable)) {
+      factor = std::min(std::max(factor, 1), largestFactor(usable.w, usable.h));
+    }
     SDL_SetWindowSize(window, kScreenWidth * factor, kScreenHeight * factor);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     screen_.fullScreen = false;
+    screen_.lastWindowedFactor = factor;
   } else {
+    noteWindowedFactor();
+    coverDisplay(window);
     if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
     screen_.fullScreen = true;
   }
@@ -320,6 +383,16 @@ void SdlWindows::onWindowEvent(const SDL_WindowEvent& event, WindowSystem& queue
     case SDL_WINDOWEVENT_SHOWN:
       screen_.hidden = false;
       break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // The game waits while the player is elsewhere; what a controller
+      // held is let go, as the keyboard's keys are.
+      screen_.unfocused = true;
+      gamepads_.releaseAll(queue);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      screen_.unfocused = false;
+      break;
+
     case SDL_WINDOWEVENT_CLOSE:
       queue.postMessage(msg::kClose, 0, 0);
       break;
@@ -370,6 +443,7 @@ void SdlWindows::pumpInput(WindowSystem& queue) {
         break;
       default:
         // Render resets are caught by the event watch as they happen.
+        gamepads_.handle(event, queue);
         break;
     }
   }

@@ -14,6 +14,7 @@ int HeadlessRun::run(const std::string& script, int64_t lastFrame) {
   Platform platform{windows, presenter, images, sound};
   program = std::make_unique<Program>(platform);
   program->setFrameObserver(this);
+  program->saveFolder = saveFolder;
   return program->run(1);
 }
 

@@ -1,6 +1,7 @@
 // Runs the whole program on the headless platform inside a scratch folder,
 // keeping the program alive afterwards so a test can look at its state.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ class HeadlessRun : public FrameObserver {
   CountingDecoder images;
   HeadlessSound sound;
   std::unique_ptr<Program> program;
+  // Where the program keeps its saves; empty: the scratch folder.
+  std::filesystem::path saveFolder;
   int64_t framesRun = 0;
   // Called after every frame with its number, to set up a situation by hand.
   std::function<void(int64_t, WorldState&)> poke;

@@ -133,6 +133,28 @@ TEST_F(NameEntry, SevenLettersEndTheEntryAndTheTableIsSaved) {
   EXPECT_EQ(std::filesystem::file_size(run.dir() / "Level.sav"), 4u);
 }
 
+TEST_F(NameEntry, TheTableGoesToTheSaveFolder) {
+  run.saveFolder = run.dir() / "saves";
+  std::filesystem::create_directory(run.saveFolder);
+  EXPECT_EQ(run.run("1 down space\n3 down enter", 3), 0);
+  EXPECT_EQ(std::filesystem::file_size(run.saveFolder / "Highscore.sav"), 32u);
+  EXPECT_FALSE(std::filesystem::exists(run.dir() / "Highscore.sav"));
+  EXPECT_TRUE(run.windows.boxes.empty());
+}
+
+TEST_F(NameEntry, AFailedSaveIsReportedAndTheGameGoesOn) {
+  // A save folder that is not there stands for any folder that cannot be
+  // written to (a read-only one is tried by the installed-package test).
+  run.saveFolder = run.dir() / "missing";
+  EXPECT_EQ(run.run("1 down space\n3 down enter\n4 down space", 6), 0);
+  ASSERT_EQ(run.windows.boxes.size(), 1u);
+  EXPECT_EQ(run.windows.boxes[0], "Vel-Fehlermeldung|Fehler beim Speichern der Highscores");
+  EXPECT_EQ(run.world().highscores.highscoreScores[7], 35);  // still in the table
+  EXPECT_EQ(run.world().onTitleScreen, 0);                   // and the next game started
+  EXPECT_EQ(run.framesRun, 7);
+  EXPECT_FALSE(std::filesystem::exists(run.saveFolder));
+}
+
 TEST_F(NameEntry, EnterFirstStoresSevenBlanksAndEscapeIsNeverALetter) {
   EXPECT_EQ(run.run("1 down space\n3 down f5\n3 down enter\n4 down escape", 9), 0);
   const uint8_t expected[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0};

@@ -63,10 +63,10 @@ TEST(Replay, BadScriptsAndOptionsAreUsageErrors) {
   EXPECT_EQ(replay(""), 2);
 }
 
-TEST(Replay, AStartUpFailureStillExitsWithZero) {
+TEST(Replay, AStartUpFailureExitsWithTheProgramsOwnCodeOne) {
   ScratchDir dir(false);
   std::ofstream(dir / "s.txt") << "1 down space\n";
-  EXPECT_EQ(replay("--dir " + dir.path().string() + " " + (dir / "s.txt").string()), 0);
+  EXPECT_EQ(replay("--dir " + dir.path().string() + " " + (dir / "s.txt").string()), 1);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(Startup, WithoutASoundDeviceShowsTheSoundBoxBeforeReadingSaveFiles) {
   HeadlessRun run;
   writeLevelFile(run.dir() / "Level.sav", 3);
   run.sound.failInitialize = true;
-  EXPECT_EQ(run.run("", 3), 0);
+  EXPECT_EQ(run.run("", 3), 1);
   ASSERT_EQ(run.windows.boxes.size(), 1u);
   EXPECT_EQ(run.windows.boxes[0], "Vel-Fehlermeldung|Fehler beim Initialisieren der Sounds");
   EXPECT_EQ(run.world().highestLevel, 0);  // the save files were never read
@@ -43,7 +43,7 @@ TEST(Startup, WithoutASoundDeviceShowsTheSoundBoxBeforeReadingSaveFiles) {
 TEST(Startup, AMissingSoundFileEndsAfterTheEffectsBeforeIt) {
   HeadlessRun run;
   std::filesystem::remove(run.dir() / "Sounds/Bells.wav");
-  EXPECT_EQ(run.run("", 3), 0);
+  EXPECT_EQ(run.run("", 3), 1);
   ASSERT_EQ(run.windows.boxes.size(), 1u);
   EXPECT_EQ(run.windows.boxes[0], "Vel-Fehlermeldung|Fehler beim Initialisieren der Sounds");
   EXPECT_EQ(run.program->soundBank.loadedCount(), 9);
@@ -54,7 +54,7 @@ TEST(Startup, AMissingPictureEndsWithTheGraphicsBoxAfterThePicturesBeforeIt) {
   HeadlessRun run;
   writeLevelFile(run.dir() / "Level.sav", 3);
   std::filesystem::remove(run.dir() / "Graphics/Kies.bmp");
-  EXPECT_EQ(run.run("", 3), 0);
+  EXPECT_EQ(run.run("", 3), 1);
   ASSERT_EQ(run.windows.boxes.size(), 1u);
   EXPECT_EQ(run.windows.boxes[0], "VEL-Fehlermeldung|Fehler beim Initialisieren der Grafik");
   EXPECT_EQ(run.program->gameDisplay.loadedCount(), 13);
@@ -77,7 +77,7 @@ TEST(Startup, APictureClaimingHugeDimensionsFailsLikeAnUnreadableOne) {
   header[28] = 24;
   std::ofstream(run.dir() / "Graphics/Titelbild.bmp", std::ios::binary)
       .write(reinterpret_cast<const char*>(header), sizeof header);
-  EXPECT_EQ(run.run("", 3), 0);
+  EXPECT_EQ(run.run("", 3), 1);
   ASSERT_EQ(run.windows.boxes.size(), 1u);
   EXPECT_EQ(run.program->gameDisplay.loadedCount(), 0);
 }

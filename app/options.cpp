@@ -1,0 +1,80 @@
+#include "app/options.h"
+
+namespace vel {
+
+const char* const kUsageText =
+    "Usage: vel [OPTION]...\n"
+    "Guide the fish through the reef, gather the eggs and keep clear of the predators.\n"
+    "\n"
+    "  --fullscreen   play on the whole screen\n"
+    "  --window       play in a window\n"
+    "  --scale N      show the picture N times its size in a window (1 to 16)\n"
+    "  --no-sound     play without opening a sound device\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Arrow keys or the gamepad swim, Space (A) starts, F5 (Back) switches the sound,\n"
+    "Alt+Enter switches between window and full screen, Escape ends the game.\n";
+
+bool parseWindowFactor(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 2) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < kMinScale || value > kMaxScale) return false;
+  out = value;
+  return true;
+}
+
+namespace {
+
+Options refuse(std::string why) {
+  Options refused;
+  refused.action = Options::Action::Usage;
+  refused.error = std::move(why);
+  return refused;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.action = Options::Action::Help;
+      return options;
+    }
+    if (arg == "--version") {
+      options.action = Options::Action::Version;
+      return options;
+    }
+    if (arg == "--fullscreen") {
+      options.fullScreen = 1;
+    } else if (arg == "--window") {
+      options.fullScreen = 0;
+    } else if (arg == "--no-sound") {
+      options.noSound = true;
+    } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
+      std::string value;
+      if (arg == "--scale") {
+        if (i + 1 >= args.size()) return refuse("option '--scale' needs a number");
+        value = args[++i];
+      } else {
+        value = arg.substr(8);
+      }
+      if (!parseWindowFactor(value, options.scale)) {
+        return refuse("invalid window factor '" + value + "' (a whole number from 1 to 16)");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return refuse("unrecognised option '" + arg + "'");
+    } else {
+      return refuse("unexpected argument '" + arg + "'");
+    }
+  }
+  return options;
+}
+
+}  // namespace vel

@@ -1,0 +1,65 @@
+// The command line as a player types it.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace vel {
+namespace {
+
+TEST(Options, TheUsualGnuForms) {
+  using A = Options::Action;
+  struct Case {
+    std::vector<std::string> args;
+    A action;
+    int fullScreen;
+    int scale;
+    bool noSound;
+  };
+  const Case cases[] = {
+      {{}, A::Play, -1, -1, false},
+      {{"--help"}, A::Help, -1, -1, false},
+      {{"-h"}, A::Help, -1, -1, false},
+      {{"--version"}, A::Version, -1, -1, false},
+      // Help wins over anything before it, even a mistake after it.
+      {{"--window", "--help", "--bogus"}, A::Help, -1, -1, false},
+      {{"--window"}, A::Play, 0, -1, false},
+      {{"--fullscreen"}, A::Play, 1, -1, false},
+      {{"--fullscreen", "--window"}, A::Play, 0, -1, false},
+      {{"--scale", "3"}, A::Play, -1, 3, false},
+      {{"--scale=16"}, A::Play, -1, 16, false},
+      {{"--scale", "1", "--no-sound", "--window"}, A::Play, 0, 1, true},
+      {{"--no-sound"}, A::Play, -1, -1, true},
+      {{"--bogus"}, A::Usage, -1, -1, false},
+      {{"-x"}, A::Usage, -1, -1, false},
+      {{"level3"}, A::Usage, -1, -1, false},
+      {{"--scale"}, A::Usage, -1, -1, false},
+      {{"--scale", "0"}, A::Usage, -1, -1, false},
+      {{"--scale", "17"}, A::Usage, -1, -1, false},
+      {{"--scale", "-2"}, A::Usage, -1, -1, false},
+      {{"--scale", "2x"}, A::Usage, -1, -1, false},
+      {{"--scale="}, A::Usage, -1, -1, false},
+      {{"--scale", "99999999999"}, A::Usage, -1, -1, false},
+      {{"--window=yes"}, A::Usage, -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    const Options o = parseOptions(c.args);
+    EXPECT_EQ(o.action, c.action) << line;
+    if (c.action == A::Usage) {
+      EXPECT_FALSE(o.error.empty()) << line;
+    }
+    if (c.action != A::Play) continue;
+    EXPECT_EQ(o.fullScreen, c.fullScreen) << line;
+    EXPECT_EQ(o.scale, c.scale) << line;
+    EXPECT_EQ(o.noSound, c.noSound) << line;
+  }
+}
+
+TEST(Options, TheRefusalNamesTheOffendingWord) {
+  EXPECT_NE(parseOptions({"--fulscreen"}).error.find("--fulscreen"), std::string::npos);
+  EXPECT_NE(parseOptions({"--scale", "20"}).error.find("20"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vel
