@@ -100,7 +100,7 @@ WM_PID=$!
 sleep 0.5
 kill -0 "$WM_PID" 2>/dev/null || fail "matchbox-window-manager did not start: $(cat "$WORK/wm.log")"
 
-(cd "$GAME_DIR" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME") >"$WORK/game.log" 2>&1 &
+(cd "$GAME_DIR" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" --fullscreen) >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 
 game_running() { kill -0 "$GAME_PID" 2>/dev/null; }

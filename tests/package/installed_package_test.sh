@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The game as a player gets it: the .deb is built and checked (lintian, the
+# desktop entry, the AppStream data), unpacked into a scratch root, and the
+# unpacked program is started under Xvfb from an unrelated folder with a
+# scratch home. Its window must show the picture; after Escape the settings
+# must be in the scratch home's data folder and every shipped file as it
+# was. Then a save into a read-only folder must be reported, keeping the old
+# files whole.
+#
+# Usage: installed_package_test.sh BUILD_DIR
+set -u
+
+if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
+  echo "usage: $0 BUILD_DIR (a configured and built tree)" >&2
+  exit 2
+fi
+BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+
+for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb \
+  matchbox-window-manager xdotool import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup)" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-package.XXXXXX")
+XVFB_PID=""
+WM_PID=""
+GAME_PID=""
+MOUNTED=""
+
+stop() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# shellcheck disable=SC2317  # called by the trap
+cleanup() {
+  stop "$GAME_PID"
+  stop "$WM_PID"
+  stop "$XVFB_PID"
+  [ -n "$MOUNTED" ] && umount "$MOUNTED" 2>/dev/null
+  chmod -R u+w "$WORK" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$WORK/game.log" ] && { echo "--- the game's output ---" >&2; cat "$WORK/game.log" >&2; }
+  exit 1
+}
+
+echo "-- building the package"
+(cd "$WORK" && cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 ||
+  { cat "$WORK/cpack.log" >&2; fail "cpack could not build the package"; }
+DEB=$(ls "$WORK"/pkg/vel_*.deb 2>/dev/null | head -n 1)
+[ -n "$DEB" ] || fail "no .deb in $WORK/pkg"
+dpkg-deb -f "$DEB" Depends | grep -q 'libsdl2-2.0-0' ||
+  fail "the package's dependencies were not computed: $(dpkg-deb -f "$DEB" Depends)"
+
+echo "-- lintian"
+# Errors fail; warnings are listed.
+lintian --fail-on error --tag-display-limit 0 "$DEB" >"$WORK/lintian.log" 2>&1 ||
+  { cat "$WORK/lintian.log" >&2; fail "lintian found errors"; }
+grep -v 'running with root privileges' "$WORK/lintian.log" || true
+
+ROOT="$WORK/root"
+dpkg-deb -x "$DEB" "$ROOT" || fail "cannot unpack $DEB"
+DESKTOP=$(ls "$ROOT"/usr/share/applications/*.desktop 2>/dev/null | head -n 1)
+METAINFO=$(ls "$ROOT"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
+[ -n "$DESKTOP" ] && [ -n "$METAINFO" ] || fail "desktop entry or AppStream data missing"
+desktop-file-validate "$DESKTOP" || fail "the desktop entry is not valid"
+appstreamcli validate --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
+  { cat "$WORK/appstream.log" >&2; fail "the AppStream data is not valid"; }
+for f in usr/games/vel usr/share/vel/Graphics/Titelbild.bmp usr/share/vel/Sounds/Bells.wav \
+  usr/share/icons/hicolor/scalable/apps/vel.svg usr/share/icons/hicolor/48x48/apps/vel.png \
+  usr/share/icons/hicolor/256x256/apps/vel.png usr/share/man/man6/vel.6.gz \
+  usr/share/doc/vel/copyright usr/share/doc/vel/changelog.gz; do
+  [ -e "$ROOT/$f" ] || fail "the package lacks /$f"
+done
+
+# The command the desktop menu runs, found in the unpacked tree.
+EXEC=$(sed -n 's/^Exec=//p' "$DESKTOP")
+[ "$EXEC" = vel ] || fail "unexpected Exec line: $EXEC"
+GAME="$ROOT/usr/games/$EXEC"
+
+(cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/shipped.md5"
+
+DISPLAY_NUMBER=""
+for n in 81 82 83 84 85 86 87 88 89; do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$XVFB_PID" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+    DISPLAY_NUMBER=$n
+    break
+  fi
+  stop "$XVFB_PID"
+  XVFB_PID=""
+done
+[ -n "$DISPLAY_NUMBER" ] || fail "no free X display among :81 to :89"
+export DISPLAY=":$DISPLAY_NUMBER"
+matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
+WM_PID=$!
+sleep 0.5
+
+echo "-- starting the unpacked game"
+mkdir -p "$WORK/home" "$WORK/elsewhere"
+(cd "$WORK/elsewhere" && unset XDG_DATA_HOME && HOME="$WORK/home" SDL_VIDEODRIVER=x11 \
+  SDL_AUDIODRIVER=dummy exec "$GAME" --window) >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+
+WINDOW=""
+for _ in $(seq 300); do
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
+  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+  [ -n "$WINDOW" ] && break
+  sleep 0.1
+done
+[ -n "$WINDOW" ] || fail "no visible window titled \"Vel\" within 30 s"
+
+seen=""
+for _ in $(seq 100); do
+  import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
+  if [ "$(convert "$WORK/shot.png" -colorspace Gray -format '%[max]' info:)" != 0 ]; then
+    seen=yes
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$seen" ] || fail "the window stayed black: the pictures were not found"
+
+xdotool windowfocus "$WINDOW" 2>/dev/null
+xdotool key --clearmodifiers Escape
+for _ in $(seq 50); do
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$GAME_PID" 2>/dev/null && fail "the game was still running 5 s after Escape"
+wait "$GAME_PID"
+status=$?
+GAME_PID=""
+[ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+
+SETTINGS="$WORK/home/.local/share/vel/settings.txt"
+[ -f "$SETTINGS" ] || fail "no settings in the scratch home's data folder"
+# --window held for this run only: the remembered choice is still full screen.
+grep -qx 'fullscreen = yes' "$SETTINGS" || fail "unexpected settings: $(cat "$SETTINGS")"
+[ -z "$(ls -A "$WORK/elsewhere")" ] || fail "the game left files in its working directory"
+(cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/after.md5"
+cmp -s "$WORK/shipped.md5" "$WORK/after.md5" || fail "shipped files changed or were added"
+echo "window shown, settings in the player's folder, shipped files untouched"
+
+echo "-- a save into a read-only folder"
+# The replay tool runs the program headless in a folder holding the data and
+# the saves; the long bot script enters a name at frame 9217.
+SAVES="$WORK/saves"
+mkdir -p "$SAVES"
+cp -r "$ROOT/usr/share/vel/Graphics" "$ROOT/usr/share/vel/Sounds" "$SAVES/"
+cp "$SOURCE/tests/fixtures/long_run/Level.sav" "$SAVES/"
+printf 'OLDNAMES' >"$SAVES/HighscoreNames.sav"
+printf 'OLDSCORE' >"$SAVES/Highscore.sav"
+(cd "$SAVES" && md5sum ./*.sav) >"$WORK/saves.md5"
+if [ "$(id -u)" -eq 0 ]; then
+  # Permissions do not stop root; a read-only mount does.
+  mount --bind -o ro "$SAVES" "$SAVES" 2>/dev/null || fail "cannot mount $SAVES read-only"
+  MOUNTED=$SAVES
+else
+  chmod a-w "$SAVES"
+fi
+touch "$SAVES/probe" 2>/dev/null && fail "the folder is not read-only"
+"$BUILD/vel-replay" --dir "$SAVES" --frames 9230 "$SOURCE/tests/fixtures/long_run/script.txt" \
+  >/dev/null 2>"$WORK/replay.log"
+status=$?
+[ "$status" -eq 0 ] || { cat "$WORK/replay.log" >&2; fail "the replay ended with $status"; }
+grep -q 'Vel-Fehlermeldung: Fehler beim Speichern der Highscores' "$WORK/replay.log" ||
+  { cat "$WORK/replay.log" >&2; fail "no message about the failed save"; }
+grep -q 'cannot write the highscores in' "$WORK/replay.log" ||
+  fail "no line about the failed save on standard error"
+(cd "$SAVES" && md5sum -c --quiet "$WORK/saves.md5") || fail "the old save files changed"
+echo "PASS: package valid, installed game runs from anywhere, failed save reported"
