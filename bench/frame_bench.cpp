@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/program.h"
-#include "platform/headless/headless_platform.h"
 #include "platform/bmp_decoder.h"
+#include "platform/headless/headless_platform.h"
 
 namespace vel {
 namespace {

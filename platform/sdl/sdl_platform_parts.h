@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/display_backend.h"
 #include "platform/bmp_decoder.h"
+#include "platform/display_backend.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sound_device.h"
 #include "platform/window_system.h"

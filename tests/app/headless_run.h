@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/headless/headless_platform.h"
 #include "platform/bmp_decoder.h"
+#include "platform/headless/headless_platform.h"
 #include "support/test_support.h"
 
 namespace vel::test {

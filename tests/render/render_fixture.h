@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/headless/headless_platform.h"
 #include "platform/bmp_decoder.h"
+#include "platform/headless/headless_platform.h"
 #include "render/game_display.h"
 #include "render/renderer.h"
 

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/keys.h"
-#include "platform/bmp_decoder.h"
 
 namespace {
 
