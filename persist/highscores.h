@@ -15,8 +15,9 @@ void insertHighscore(WorldState& world, uint8_t* name);
 // folder (empty: the working directory); what a file does not supply keeps
 // its value.
 void loadHighscores(WorldState& world, const std::filesystem::path& folder = {});
-// Writes all three files into the folder. True only when every file was put
-// in place whole; a file that could not be written keeps its old contents.
+// Writes all three files as a set: true when every one was put in place
+// whole. When one cannot be written whole (or its name is taken by something
+// that is not a file) none is replaced and the result is false.
 bool saveHighscores(const WorldState& world, const std::filesystem::path& folder = {});
 
 }  // namespace vel

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bmp_decoder.h"
 #include "platform/display_backend.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sound_device.h"
 #include "platform/system_folders.h"
@@ -247,7 +247,7 @@ struct SdlPlatform::Parts {
   SdlFolders folders;
   SdlPresenter presenter{screen};
   SdlWindows windows{screen, presenter};
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   SdlSound sound;
 };
 

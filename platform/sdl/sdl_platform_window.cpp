@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bmp_decoder.h"
 #include "platform/keys.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
@@ -202,15 +202,19 @@ void coverDisplay(SDL_Window* window) {
 // with the game's data (the working directory once the data folder is
 // found) or beside the program; the game runs just as well without it.
 void setWindowIcon(SDL_Window* window) {
-  std::string path = "vel-icon.bmp";
-  if (!bmpHeaderPlausible(path.c_str())) {
+  // The working directory first, then the program's folder.
+  BmpImageDecoder decoder;
+  Image picture;
+  if (failed(decoder.decode("vel-icon.bmp", picture))) {
     char* base = SDL_GetBasePath();
     if (base == nullptr) return;
-    path = std::string(base) + "vel-icon.bmp";
+    const std::string path = std::string(base) + "vel-icon.bmp";
     SDL_free(base);
-    if (!bmpHeaderPlausible(path.c_str())) return;
+    if (failed(decoder.decode(path.c_str(), picture))) return;
   }
-  SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      picture.pixels.data(), picture.width, picture.height, 32,
+      picture.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
   if (icon == nullptr) return;
   SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0, 0, 0));
   SDL_SetWindowIcon(window, icon);
