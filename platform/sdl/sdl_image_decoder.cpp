@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/little_endian.h"
+
 namespace vel {
 namespace {
 
 constexpr int32_t kMaxSide = 4096;
-
-int32_t le32(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
 
 }  // namespace
 
@@ -25,18 +21,18 @@ bool bmpHeaderPlausible(const char* path) {
   const size_t got = std::fread(header, 1, sizeof header, file);
   std::fclose(file);
   if (got < 18 || header[0] != 'B' || header[1] != 'M') return false;
-  const int32_t infoSize = le32(header + 14);
+  const int32_t infoSize = readLe32Signed(header + 14);
   int32_t width = 0;
   int32_t height = 0;
   if (infoSize == 12) {
     // The old core header keeps 16-bit sizes.
     if (got < 26) return false;
-    width = header[18] | (header[19] << 8);
-    height = header[20] | (header[21] << 8);
+    width = readLe16(header + 18);
+    height = readLe16(header + 20);
   } else {
     if (infoSize < 40 || got < 26) return false;
-    width = le32(header + 18);
-    height = le32(header + 22);
+    width = readLe32Signed(header + 18);
+    height = readLe32Signed(header + 22);
     if (height < 0 && height != INT32_MIN) height = -height;  // top-down picture
   }
   return width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide;
