@@ -60,8 +60,6 @@ class Program : public WindowProcedure, public EffectPlayer {
 
  private:
   void frame();
-  void onKeyDown(uint32_t key);
-  void onKeyUp(uint32_t key);
   void onCommand(uint32_t id);
 
   FrameObserver* observer_ = nullptr;
