@@ -125,8 +125,8 @@ class SdlGamepad : public ::testing::Test {
   std::string drain() {
     std::string seen;
     Message m;
-    while (windows.hasPendingInput() || windows.peekMessage(m)) {
-      if (!windows.peekMessage(m) || m.id == msg::kPaint) break;
+    // Everything queued comes before the paint message of an idle queue.
+    while (windows.peekMessage(m) && m.id != msg::kPaint) {
       windows.getMessage(m);
       if (m.id == msg::kKeyDown || m.id == msg::kKeyUp) {
         seen += (m.id == msg::kKeyDown ? "+" : "-") + std::to_string(m.wParam) + " ";
