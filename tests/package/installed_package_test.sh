@@ -174,16 +174,22 @@ cp "$SOURCE/tests/fixtures/long_run/Level.sav" "$SAVES/"
 printf 'OLDNAMES' >"$SAVES/HighscoreNames.sav"
 printf 'OLDSCORE' >"$SAVES/Highscore.sav"
 (cd "$SAVES" && md5sum ./*.sav) >"$WORK/saves.md5"
-if [ "$(id -u)" -eq 0 ]; then
-  # Permissions do not stop root; a read-only mount does.
-  mount --bind -o ro "$SAVES" "$SAVES" 2>/dev/null || fail "cannot mount $SAVES read-only"
+# Permissions do not stop root: as root the folder is mounted read-only, or,
+# where mounting is not allowed, the replay runs as an unprivileged user.
+as_user=()
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-w "$SAVES"
+elif mount --bind -o ro "$SAVES" "$SAVES" 2>/dev/null; then
   MOUNTED=$SAVES
 else
+  chmod 755 "$WORK"
+  chmod -R a+rX "$SAVES"
   chmod a-w "$SAVES"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-touch "$SAVES/probe" 2>/dev/null && fail "the folder is not read-only"
-"$BUILD/vel-replay" --dir "$SAVES" --frames 9230 "$SOURCE/tests/fixtures/long_run/script.txt" \
-  >/dev/null 2>"$WORK/replay.log"
+"${as_user[@]}" touch "$SAVES/probe" 2>/dev/null && fail "the folder is not read-only"
+"${as_user[@]}" "$BUILD/vel-replay" --dir "$SAVES" --frames 9230 \
+  "$SOURCE/tests/fixtures/long_run/script.txt" >/dev/null 2>"$WORK/replay.log"
 status=$?
 [ "$status" -eq 0 ] || { cat "$WORK/replay.log" >&2; fail "the replay ended with $status"; }
 grep -q 'Vel-Fehlermeldung: Fehler beim Speichern der Highscores' "$WORK/replay.log" ||
