@@ -20,12 +20,14 @@ constexpr auto kFrame = std::chrono::duration_cast<FramePacer::Clock::duration>(
 // A longer gap (a dragged window, a debugger, a slow disk) starts the rhythm
 // afresh instead of racing through the missed frames.
 constexpr auto kStall = 250ms;
-// With vsync, no frame starts sooner than this after the last one; a vsync
-// that waits never comes near it.
-constexpr auto kVsyncFloor = kFrame - 2ms;
+// With vsync, no frame starts sooner than half a frame after the last one:
+// a vsync that does not wait then shows itself by intervals far shorter
+// than a frame, however late a busy machine wakes the program, and the game
+// never runs at more than twice its speed meanwhile.
+constexpr auto kVsyncFloor = kFrame / 2;
 // A present that comes back sooner than this after the last one did not
 // wait for a 60 Hz refresh.
-constexpr auto kEarly = kFrame - 1ms;
+constexpr auto kEarly = kFrame - 2ms;
 // This many more early presents than timely ones show that the vsync does
 // not wait; a real one is rarely early at all.
 constexpr int kEarlyFramesToGiveUp = 30;

@@ -262,9 +262,11 @@ bool SdlWindows::createWindow(const char* title, int /*width*/, int /*height*/) 
   // black. Full screen keeps the desktop's mode.
   SDL_Rect usable{0, 0, kScreenWidth * 2, kScreenHeight * 2};
   const bool knowDesktop = usableBounds(nullptr, usable);
-  const int factor = screen_.askedScale > 0 ? screen_.askedScale
-                     : knowDesktop          ? comfortableFactor(usable.w, usable.h)
-                                            : 1;
+  // A factor asked for is held to what the desktop can show.
+  int factor = screen_.askedScale > 0 ? screen_.askedScale
+               : knowDesktop          ? comfortableFactor(usable.w, usable.h)
+                                      : 1;
+  if (knowDesktop) factor = std::min(factor, largestFactor(usable.w, usable.h));
   screen_.openedFactor = factor;
   screen_.lastWindowedFactor = screen_.fullScreen ? 0 : factor;
   // A full-screen window is made with the desktop's place and size, so that

@@ -273,10 +273,10 @@ TEST(SdlPacer, AVsyncThatDoesNotWaitIsGivenUp) {
   }
   EXPECT_FALSE(pacer.vsync());
   EXPECT_LE(presents, 60);  // within about a second
-  // Even before it was given up, no frame came sooner than most of 1/60 s.
+  // Even before it was given up, no frame came sooner than half of 1/60 s.
   const double ms =
       std::chrono::duration<double, std::milli>(FramePacer::Clock::now() - start).count();
-  EXPECT_GE(ms, (presents - 1) * 14.0);
+  EXPECT_GE(ms, (presents - 1) * 8.0);
 }
 
 }  // namespace
