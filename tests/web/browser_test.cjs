@@ -4,6 +4,7 @@
 //   node browser_test.cjs --modules DIR --site DIR --game DIR --replay FILE
 //                         --fixtures DIR --out DIR [--chromium FILE]
 'use strict';
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -59,7 +60,13 @@ async function browserTrace(page, base, script, frames, files) {
   }
   await page.goto(`${base}/index.html?${query}`);
   await page.waitForFunction(() => window.velReplay && window.velReplay.done, {timeout: 120000});
-  return page.evaluate(() => window.velReplay);
+  // Traces run to tens of megabytes: only their digest crosses to this side.
+  return page.evaluate(async () => {
+    const {exitCode, error, trace} = window.velReplay;
+    if (trace === undefined) return {exitCode, error};
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(trace));
+    return {exitCode, error, sha256: Array.from(new Uint8Array(digest), b => b.toString(16).padStart(2, '0')).join('')};
+  });
 }
 
 function firstDifference(a, b) {
@@ -185,12 +192,19 @@ test('replays in the browser give the same traces as vel-replay, blits included'
   runs.push({script: 'long_run/script.txt', frames: 400,
     files: {'Level.sav': fs.readFileSync(path.join(fixtures, 'long_run', 'Level.sav'))}});
   for (const run of runs) {
+    const begun = Date.now();
     const expected = nativeTrace(path.join(fixtures, run.script), run.frames, run.files);
+    const nativeMs = Date.now() - begun;
     const result = await browserTrace(page, base, `fixtures/${run.script}`, run.frames, run.files);
+    const browserMs = Date.now() - begun - nativeMs;
     if (result.error) fail(`${run.script}: ${result.error}`);
     if (result.exitCode !== 0) fail(`${run.script}: exit code ${result.exitCode}`);
-    if (result.trace !== expected) fail(`${run.script} differs at ${firstDifference(expected, result.trace)}`);
-    console.log(`    ${run.script}: ${run.frames + 1} frames, ${expected.length} bytes alike`);
+    if (result.sha256 !== crypto.createHash('sha256').update(expected).digest('hex')) {
+      const trace = await page.evaluate(() => window.velReplay.trace);
+      fail(`${run.script} differs at ${firstDifference(expected, trace)}`);
+    }
+    console.log(`    ${run.script}: ${run.frames + 1} frames, ${expected.length} bytes alike ` +
+      `(vel-replay ${nativeMs} ms, browser ${browserMs} ms)`);
   }
   const bad = await browserTrace(page, base, 'fixtures/render/title.jsonl', 0, {});
   if (!/^vel-replay: fixtures\/render\/title\.jsonl line 1: /.test(bad.error || '') || bad.exitCode !== 2) {
@@ -265,8 +279,9 @@ test('the AudioContext runs and the new-level effect is scheduled', async ({page
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--window-size=1280,1000'],
   });
   let failed = 0;
+  const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
   try {
-    for (const t of tests) {
+    for (const t of chosen) {
       const page = await browser.newPage();
       await page.setViewport({width: 1280, height: 1000});
       const problems = [];
@@ -280,7 +295,7 @@ test('the AudioContext runs and the new-level effect is scheduled', async ({page
       } catch (error) {
         ++failed;
         console.log(`FAIL ${t.name}\n    ${error.message}`);
-        await page.screenshot({path: path.join(out, 'failure-' + tests.indexOf(t) + '.png')}).catch(() => {});
+        await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
       }
       await page.close();
     }
@@ -289,6 +304,6 @@ test('the AudioContext runs and the new-level effect is scheduled', async ({page
     server.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
-  console.log(failed ? `${failed} of ${tests.length} browser tests failed` : `all ${tests.length} browser tests passed`);
+  console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
   process.exit(failed ? 1 : 0);
 })();
