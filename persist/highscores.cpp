@@ -13,26 +13,14 @@
 #include <unistd.h>
 #endif
 
+#include "platform/little_endian.h"
+
 namespace vel {
 namespace {
 
 constexpr const char* kNamesFile = "HighscoreNames.sav";
 constexpr const char* kScoresFile = "Highscore.sav";
 constexpr const char* kLevelFile = "Level.sav";
-
-int32_t readLe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void writeLe32(uint8_t* p, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Reads up to `size` bytes into `buffer` and stores how many the file held.
 // False when the file cannot be opened.
@@ -55,25 +43,62 @@ bool syncToDisk(std::FILE* file) {
 #endif
 }
 
-// Writes the whole file beside its final name and renames it into place, so
-// a crash or a full disk leaves either the old file or the new one.
-bool writeFileAtomically(const char* path, const uint8_t* bytes, size_t size) {
-  const std::string temporary = std::string(path) + ".tmp";
+struct PendingFile {
+  const char* path;
+  const uint8_t* bytes;
+  size_t size;
+};
+
+std::string temporaryOf(const char* path) {
+  return std::string(path) + ".tmp";
+}
+
+// Writes the whole file beside its final name and pushes it to the disk.
+bool writeAside(const PendingFile& file) {
+  const std::string temporary = temporaryOf(file.path);
   // A temporary left by an interrupted save is stale; it must not block this one.
   std::remove(temporary.c_str());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool synced = written && syncToDisk(file);
-  const bool closed = std::fclose(file) == 0;
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(file.bytes, 1, file.size, out) == file.size;
+  const bool synced = written && syncToDisk(out);
+  const bool closed = std::fclose(out) == 0;
+  return written && synced && closed;
+}
+
+// A target that is not a plain file (a folder, say) would refuse the rename.
+bool replaceable(const char* path) {
   std::error_code error;
-  // Unlike std::rename, this replaces an existing target on every platform.
-  if (written && synced && closed) std::filesystem::rename(temporary, path, error);
-  if (!written || !synced || !closed || error) {
-    std::remove(temporary.c_str());
-    return false;
+  const auto status = std::filesystem::symlink_status(path, error);
+  return status.type() == std::filesystem::file_type::not_found ||
+         status.type() == std::filesystem::file_type::regular;
+}
+
+// The names and the scores only make sense together: every file is written
+// whole beside its final name first, and only then are they renamed into
+// place. Any failure before the renames leaves every old file as it was.
+bool writeAllAtomically(const PendingFile* files, size_t count) {
+  bool ready = true;
+  for (size_t i = 0; i < count && ready; ++i) {
+    ready = replaceable(files[i].path) && writeAside(files[i]);
   }
-  return true;
+  if (ready) {
+    for (size_t i = 0; i < count && ready; ++i) {
+      std::error_code error;
+      // Unlike std::rename, this replaces an existing target on every platform.
+      std::filesystem::rename(temporaryOf(files[i].path), files[i].path, error);
+      ready = !error;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const std::string temporary = temporaryOf(files[i].path);
+    std::error_code error;
+    // Only our own leftovers go: a folder of that name is not ours to delete.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(temporary, error))) {
+      std::remove(temporary.c_str());
+    }
+  }
+  return ready;
 }
 
 }  // namespace
@@ -116,7 +141,7 @@ void loadHighscores(WorldState& world) {
   size_t scoreBytes = 0;
   if (readFile(kScoresFile, scores, sizeof scores, scoreBytes)) {
     for (size_t i = 0; i + 4 <= scoreBytes; i += 4) {
-      table.highscoreScores[i / 4] = readLe32(scores + i);
+      table.highscoreScores[i / 4] = readLe32Signed(scores + i);
     }
   }
 
@@ -124,26 +149,27 @@ void loadHighscores(WorldState& world) {
   uint8_t level[4];
   size_t levelBytes = 0;
   if (readFile(kLevelFile, level, sizeof level, levelBytes) && levelBytes == sizeof level) {
-    const int32_t value = readLe32(level);
+    const int32_t value = readLe32Signed(level);
     world.highestLevel = value >= 0 && value <= kLastLevel ? value : 0;
   }
 }
 
-void saveHighscores(const WorldState& world) {
+bool saveHighscores(const WorldState& world) {
   const HighscoreTable& table = world.highscores;
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
   for (int i = 0; i < kHighscoreEntries; ++i) {
     std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
   }
-  writeFileAtomically(kNamesFile, names, sizeof names);
-
   uint8_t scores[kHighscoreEntries * 4];
-  for (int i = 0; i < kHighscoreEntries; ++i) writeLe32(scores + 4 * i, table.highscoreScores[i]);
-  writeFileAtomically(kScoresFile, scores, sizeof scores);
-
+  for (int i = 0; i < kHighscoreEntries; ++i)
+    writeLe32(scores + 4 * i, static_cast<uint32_t>(table.highscoreScores[i]));
   uint8_t level[4];
-  writeLe32(level, world.level);
-  writeFileAtomically(kLevelFile, level, sizeof level);
+  writeLe32(level, static_cast<uint32_t>(world.level));
+
+  const PendingFile files[] = {{kNamesFile, names, sizeof names},
+                               {kScoresFile, scores, sizeof scores},
+                               {kLevelFile, level, sizeof level}};
+  return writeAllAtomically(files, sizeof files / sizeof files[0]);
 }
 
 }  // namespace vel
