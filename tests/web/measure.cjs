@@ -34,7 +34,10 @@ const state = async page => JSON.parse(await page.evaluate(() => Module.ccall('v
 async function openGame(page, base) {
   await page.goto(`${base}/index.html`);
   await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
-  return page.evaluate(() => window.velFirstFrameMs);
+  return page.evaluate(() => {
+    const data = performance.getEntriesByType('resource').find(e => e.name.endsWith('game.data'));
+    return {data: data ? data.responseEnd : NaN, runtime: window.velRuntimeMs, frame: window.velFirstFrameMs};
+  });
 }
 
 (async () => {
@@ -51,8 +54,11 @@ async function openGame(page, base) {
     await page.setViewport({width: 1400, height: 1030});
     const loads = [];
     for (let i = 0; i < 5; ++i) loads.push(await openGame(page, base));
-    console.log(`page load to first frame: first ${loads[0].toFixed(0)} ms, then ` +
-      loads.slice(1).map(ms => ms.toFixed(0)).join(', ') + ' ms (cached)');
+    console.log('page load to first frame (ms from the start of the load; the first uncached):');
+    for (const l of loads) {
+      console.log(`  game.data in ${l.data.toFixed(0)}, runtime ready ${l.runtime.toFixed(0)}, ` +
+        `first frame ${l.frame.toFixed(0)}`);
+    }
 
     await sleep(500);
     await page.screenshot({path: path.join(out, 'title.png')});
