@@ -5,6 +5,16 @@
 #include <span>
 
 namespace vel {
+namespace {
+
+// Kept out of line so the copy goes to the C library's memcpy: the compiler
+// would otherwise use what it knows of the row width to inline a string
+// instruction that is several times slower on the screen's rows.
+[[gnu::noinline]] void copyPixels(uint16_t* to, const uint16_t* from, size_t count) {
+  std::memcpy(to, from, count * sizeof(uint16_t));
+}
+
+}  // namespace
 
 DisplayLayer::DisplayLayer(Presenter& presenter, ImageDecoder& decoder)
     : presenter_(presenter),
@@ -67,7 +77,7 @@ Result DisplayLayer::blit(int32_t x, int32_t y, const Surface* surface, const Re
   uint16_t* to = back_.data() + static_cast<size_t>(y) * kScreenWidth + x;
   if (!surface->colorKeyed()) {
     for (int32_t row = 0; row < h; ++row, to += kScreenWidth) {
-      std::memcpy(to, surface->row(src.top + row) + src.left, static_cast<size_t>(w) * 2);
+      copyPixels(to, surface->row(src.top + row) + src.left, static_cast<size_t>(w));
     }
     return kOk;
   }
@@ -93,7 +103,7 @@ Result DisplayLayer::blit(int32_t x, int32_t y, const Surface* surface, const Re
     for (; run != runs.end() && run->begin < src.right; ++run) {
       const int32_t begin = std::max(run->begin, src.left);
       const int32_t end = std::min(run->end, src.right);
-      std::memcpy(to + (begin - src.left), from + begin, static_cast<size_t>(end - begin) * 2);
+      copyPixels(to + (begin - src.left), from + begin, static_cast<size_t>(end - begin));
     }
   }
   return kOk;
