@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_image_decoder.h"
 
 namespace vel {
 namespace {
@@ -44,7 +44,7 @@ struct Bench {
 
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   Platform platform{windows, presenter, images, sound};
   std::unique_ptr<Program> program;
