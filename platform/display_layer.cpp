@@ -7,11 +7,28 @@
 namespace vel {
 namespace {
 
-// Kept out of line so the copy goes to the C library's memcpy: the compiler
+// Kept out of line so long copies go to the C library's memcpy: the compiler
 // would otherwise use what it knows of the row width to inline a string
-// instruction that is several times slower on the screen's rows.
+// instruction that is several times slower on the screen's rows. Short ones
+// (background tiles, most sprite runs) are cheaper done here in a few fixed
+// moves, the last one overlapping the one before when the length is odd.
 [[gnu::noinline]] void copyPixels(uint16_t* to, const uint16_t* from, size_t count) {
-  std::memcpy(to, from, count * sizeof(uint16_t));
+  if (count > 64) {
+    std::memcpy(to, from, count * sizeof(uint16_t));
+    return;
+  }
+  if (count >= 16) {
+    for (size_t i = 0; i + 16 <= count; i += 16) std::memcpy(to + i, from + i, 32);
+    std::memcpy(to + count - 16, from + count - 16, 32);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + count - 8, from + count - 8, 16);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 4, from + count - 4, 8);
+  } else {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
 }
 
 }  // namespace
