@@ -38,10 +38,21 @@ struct Screen {
   Screen() {
     EXPECT_EQ(layer.openFullScreen(kScreenWidth, kScreenHeight, 16), kOk);
     // A busy background, so a pixel wrongly left or wrongly copied shows.
-    uint16_t* back = layer.backBuffer();
-    for (size_t i = 0; i < static_cast<size_t>(kScreenWidth) * kScreenHeight; ++i) {
-      back[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+    Image& image = decoder.image;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+      image.pixels[i] = static_cast<uint32_t>(i * 2654435761u >> 8) & 0xFFFFFF;
     }
+    std::unique_ptr<Surface> background;
+    EXPECT_EQ(layer.loadSurface(background, "background", kScreenWidth, kScreenHeight), kOk);
+    EXPECT_EQ(layer.blit(0, 0, background.get(), nullptr), kOk);
+  }
+
+  std::vector<uint16_t> shown() {
+    EXPECT_EQ(layer.present(), kOk);
+    return presenter.front;
   }
 
   std::unique_ptr<Surface> load(const std::vector<std::string>& rows) {
@@ -58,10 +69,8 @@ struct Screen {
   }
 
   // What the screen holds after the blit when every pixel is tested.
-  std::vector<uint16_t> expected(int32_t x, int32_t y, const Surface& surface,
-                                 const Rect& rect) const {
-    std::vector<uint16_t> screen(layer.backBuffer(),
-                                 layer.backBuffer() + kScreenWidth * kScreenHeight);
+  std::vector<uint16_t> expected(int32_t x, int32_t y, const Surface& surface, const Rect& rect) {
+    std::vector<uint16_t> screen = shown();
     for (int32_t row = rect.top; row < rect.bottom; ++row) {
       for (int32_t col = rect.left; col < rect.right; ++col) {
         const uint16_t pixel = surface.row(row)[col];
@@ -76,8 +85,8 @@ struct Screen {
   void expectBlitAsSelect(int32_t x, int32_t y, const Surface& surface, const Rect& rect) {
     const std::vector<uint16_t> want = expected(x, y, surface, rect);
     ASSERT_EQ(layer.blit(x, y, &surface, &rect), kOk);
-    const std::vector<uint16_t> got(layer.backBuffer(),
-                                    layer.backBuffer() + kScreenWidth * kScreenHeight);
+    const std::vector<uint16_t> got = shown();
+    ASSERT_EQ(got.size(), want.size());
     if (got == want) return;
     for (size_t i = 0; i < got.size(); ++i) {
       ASSERT_EQ(got[i], want[i]) << "screen pixel (" << i % kScreenWidth << ", " << i / kScreenWidth
