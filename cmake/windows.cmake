@@ -6,6 +6,15 @@ foreach(program vel vel-replay)
   target_link_options(${program} PRIVATE -static -s)
 endforeach()
 
+# stb_image.h is one header for every system, but Debian installs it for the
+# build machine only.
+find_file(VEL_STB_IMAGE stb/stb_image.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VEL_STB_IMAGE)
+  message(FATAL_ERROR "stb/stb_image.h is missing (package libstb-dev)")
+endif()
+configure_file(${VEL_STB_IMAGE} ${CMAKE_BINARY_DIR}/build-machine-headers/stb/stb_image.h COPYONLY)
+target_include_directories(vel_platform SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/build-machine-headers)
+
 set_target_properties(vel PROPERTIES WIN32_EXECUTABLE ON)
 if(VEL_WINDOWS_ICON)
   if(NOT EXISTS ${VEL_WINDOWS_ICON})

@@ -55,25 +55,62 @@ bool syncToDisk(std::FILE* file) {
 #endif
 }
 
-// Writes the whole file beside its final name and renames it into place, so
-// a crash or a full disk leaves either the old file or the new one.
-bool writeFileAtomically(const char* path, const uint8_t* bytes, size_t size) {
-  const std::string temporary = std::string(path) + ".tmp";
+struct PendingFile {
+  const char* path;
+  const uint8_t* bytes;
+  size_t size;
+};
+
+std::string temporaryOf(const char* path) {
+  return std::string(path) + ".tmp";
+}
+
+// Writes the whole file beside its final name and pushes it to the disk.
+bool writeAside(const PendingFile& file) {
+  const std::string temporary = temporaryOf(file.path);
   // A temporary left by an interrupted save is stale; it must not block this one.
   std::remove(temporary.c_str());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool synced = written && syncToDisk(file);
-  const bool closed = std::fclose(file) == 0;
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(file.bytes, 1, file.size, out) == file.size;
+  const bool synced = written && syncToDisk(out);
+  const bool closed = std::fclose(out) == 0;
+  return written && synced && closed;
+}
+
+// A target that is not a plain file (a folder, say) would refuse the rename.
+bool replaceable(const char* path) {
   std::error_code error;
-  // Unlike std::rename, this replaces an existing target on every platform.
-  if (written && synced && closed) std::filesystem::rename(temporary, path, error);
-  if (!written || !synced || !closed || error) {
-    std::remove(temporary.c_str());
-    return false;
+  const auto status = std::filesystem::symlink_status(path, error);
+  return status.type() == std::filesystem::file_type::not_found ||
+         status.type() == std::filesystem::file_type::regular;
+}
+
+// The names and the scores only make sense together: every file is written
+// whole beside its final name first, and only then are they renamed into
+// place. Any failure before the renames leaves every old file as it was.
+bool writeAllAtomically(const PendingFile* files, size_t count) {
+  bool ready = true;
+  for (size_t i = 0; i < count && ready; ++i) {
+    ready = replaceable(files[i].path) && writeAside(files[i]);
   }
-  return true;
+  if (ready) {
+    for (size_t i = 0; i < count && ready; ++i) {
+      std::error_code error;
+      // Unlike std::rename, this replaces an existing target on every platform.
+      std::filesystem::rename(temporaryOf(files[i].path), files[i].path, error);
+      ready = !error;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const std::string temporary = temporaryOf(files[i].path);
+    std::error_code error;
+    // Only our own leftovers go: a folder of that name is not ours to delete.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(temporary, error))) {
+      std::remove(temporary.c_str());
+    }
+  }
+  return ready;
 }
 
 }  // namespace
@@ -129,21 +166,21 @@ void loadHighscores(WorldState& world) {
   }
 }
 
-void saveHighscores(const WorldState& world) {
+bool saveHighscores(const WorldState& world) {
   const HighscoreTable& table = world.highscores;
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
   for (int i = 0; i < kHighscoreEntries; ++i) {
     std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
   }
-  writeFileAtomically(kNamesFile, names, sizeof names);
-
   uint8_t scores[kHighscoreEntries * 4];
   for (int i = 0; i < kHighscoreEntries; ++i) writeLe32(scores + 4 * i, table.highscoreScores[i]);
-  writeFileAtomically(kScoresFile, scores, sizeof scores);
-
   uint8_t level[4];
   writeLe32(level, world.level);
-  writeFileAtomically(kLevelFile, level, sizeof level);
+
+  const PendingFile files[] = {{kNamesFile, names, sizeof names},
+                               {kScoresFile, scores, sizeof scores},
+                               {kLevelFile, level, sizeof level}};
+  return writeAllAtomically(files, sizeof files / sizeof files[0]);
 }
 
 }  // namespace vel

@@ -13,7 +13,9 @@ void insertHighscore(WorldState& world, uint8_t* name);
 // Reads "HighscoreNames.sav", "Highscore.sav" and "Level.sav" from the
 // working directory; what a file does not supply keeps its value.
 void loadHighscores(WorldState& world);
-// Writes all three files.
-void saveHighscores(const WorldState& world);
+// Writes all three files as a set: true when every one was put in place
+// whole. When one cannot be written whole (or its name is taken by something
+// that is not a file) none is replaced and the result is false.
+bool saveHighscores(const WorldState& world);
 
 }  // namespace vel

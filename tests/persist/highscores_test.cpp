@@ -1,8 +1,13 @@
 #include "persist/highscores.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,14 +214,26 @@ TEST(Highscores, DamagedFilesSupplyOnlyWhatTheyHoldWhole) {
   }
 }
 
+// The names of every file and folder in a folder, sorted.
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char* const kSaveFiles[] = {"HighscoreNames.sav", "Highscore.sav", "Level.sav"};
+
 class InterruptedSave : public testing::Test {
  protected:
   InterruptedSave() : cwd_(dir_.path()) {
     old_.highscores.highscoreScores[0] = 900;
+    std::memcpy(old_.highscores.highscoreNames[0], "OLDNAME", 7);
     old_.level = 4;
-    saveHighscores(old_);
-    oldScores_ = readFileText(dir_ / "Highscore.sav");
+    EXPECT_TRUE(saveHighscores(old_));
+    for (const char* file : kSaveFiles) oldFiles_.push_back(readFileText(dir_ / file));
     fresh_.highscores.highscoreScores[0] = 1000;
+    std::memcpy(fresh_.highscores.highscoreNames[0], "NEWNAME", 7);
     fresh_.level = 5;
   }
 
@@ -224,7 +241,7 @@ class InterruptedSave : public testing::Test {
   WorkingDir cwd_;
   WorldState old_;
   WorldState fresh_;
-  std::string oldScores_;
+  std::vector<std::string> oldFiles_;
 };
 
 TEST_F(InterruptedSave, LeftoverTemporaryIsIgnoredAndReplaced) {
@@ -233,26 +250,95 @@ TEST_F(InterruptedSave, LeftoverTemporaryIsIgnoredAndReplaced) {
   loadHighscores(loaded);
   EXPECT_EQ(loaded.highscores.highscoreScores[0], 900);
 
-  saveHighscores(fresh_);
+  EXPECT_TRUE(saveHighscores(fresh_));
   loadHighscores(loaded);
   EXPECT_EQ(loaded.highscores.highscoreScores[0], 1000);
   EXPECT_FALSE(fs::exists(dir_ / "Highscore.sav.tmp"));
 }
 
-TEST_F(InterruptedSave, UnwritableTemporaryKeepsTheOldFileAndTheOthersAreStillWritten) {
-  fs::create_directories(dir_ / "Highscore.sav.tmp" / "blocked");
-  saveHighscores(fresh_);
-  EXPECT_EQ(readFileText(dir_ / "Highscore.sav"), oldScores_);
-  EXPECT_EQ(readFileText(dir_ / "Level.sav"), le32(5));
+// Names and scores are two files: when any file of the set cannot be put in
+// place, none may be, or the next start pairs names with the wrong scores.
+TEST_F(InterruptedSave, AFileThatCannotBeWrittenLeavesEveryOldFile) {
+  struct Case {
+    const char* what;
+    const char* folder;  // made where a file or its temporary would go
+  };
+  const Case cases[] = {
+      {"a stale folder in place of the scores' temporary", "Highscore.sav.tmp"},
+      {"a stale folder in place of the names' temporary", "HighscoreNames.sav.tmp"},
+      {"a folder in place of the level file", "Level.sav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / c.folder);
+    fs::create_directories(dir_ / c.folder / "blocked");
+    const auto before = entriesOf(dir_.path());
+
+    EXPECT_FALSE(saveHighscores(fresh_));
+    for (size_t i = 0; i < std::size(kSaveFiles); ++i) {
+      if (fs::is_regular_file(dir_ / kSaveFiles[i])) {
+        EXPECT_EQ(readFileText(dir_ / kSaveFiles[i]), oldFiles_[i]) << kSaveFiles[i];
+      }
+    }
+    EXPECT_EQ(entriesOf(dir_.path()), before) << "a temporary was left behind";
+    EXPECT_TRUE(fs::exists(dir_ / c.folder / "blocked"));
+
+    fs::remove_all(dir_ / c.folder);
+    if (std::string(c.folder) == "Level.sav") writeBytes(dir_ / "Level.sav", oldFiles_[2]);
+  }
 }
 
-TEST_F(InterruptedSave, FailedRenameLeavesNoTemporaryBehind) {
-  fs::remove(dir_ / "Level.sav");
-  fs::create_directories(dir_ / "Level.sav" / "blocked");
-  saveHighscores(fresh_);
-  EXPECT_TRUE(fs::is_directory(dir_ / "Level.sav"));
-  EXPECT_FALSE(fs::exists(dir_ / "Level.sav.tmp"));
-  EXPECT_NE(readFileText(dir_ / "Highscore.sav"), oldScores_);
+// A tmpfs of a few pages mounted on a folder, for the duration of a test.
+// Mounting needs root; without it the test is skipped.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& where) : where_(where) {
+    fs::create_directories(where_);
+    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Fills the disk, then frees exactly one page: room for one small file.
+  void leaveRoomForOneFile() {
+    const int fd = ::open((where_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(4096, 'x');
+    off_t size = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) size += n;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, size - 4096), 0);
+    ::close(fd);
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+TEST(FullDisk, AFirstSaveThatDoesNotFitLeavesNoHalfOfTheSet) {
+  ScratchDir dir(false);
+  SmallDisk disk(dir / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): skipped";
+  WorkingDir cwd(dir / "disk");
+  disk.leaveRoomForOneFile();
+  WorldState fresh;
+  std::memcpy(fresh.highscores.highscoreNames[0], "NEWNAME", 7);
+  fresh.highscores.highscoreScores[0] = 1000;
+
+  EXPECT_FALSE(saveHighscores(fresh));
+  EXPECT_EQ(entriesOf(dir / "disk"), std::vector<std::string>{"filler"});
+
+  fs::remove(dir / "disk" / "filler");
+  EXPECT_TRUE(saveHighscores(fresh));
+  WorldState loaded;
+  loadHighscores(loaded);
+  EXPECT_EQ(nameAt(loaded, 0), "NEWNAME   ");
+  EXPECT_EQ(loaded.highscores.highscoreScores[0], 1000);
 }
 
 }  // namespace

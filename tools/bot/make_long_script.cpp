@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/keys.h"
-#include "platform/sdl/sdl_image_decoder.h"
 
 namespace {
 
@@ -655,7 +655,7 @@ int main(int argc, char** argv) {
 
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   windows.setScript({}, frames);
   Platform platform{windows, presenter, images, sound};
