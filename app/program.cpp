@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "game/input.h"
 #include "persist/highscores.h"
 
 namespace vel {
@@ -105,10 +106,13 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
       return 0;
     }
     case msg::kKeyDown:
-      onKeyDown(static_cast<uint32_t>(wParam));
+      if (keyDown(game, static_cast<uint32_t>(wParam)) == KeyOutcome::NameEntered) {
+        insertHighscore(game.world, game.world.nameBuffer);
+        saveHighscores(game.world);
+      }
       return windows.defWindowProc(id, wParam, lParam);
     case msg::kKeyUp:
-      onKeyUp(static_cast<uint32_t>(wParam));
+      keyUp(game, static_cast<uint32_t>(wParam));
       return windows.defWindowProc(id, wParam, lParam);
     case msg::kCommand:
       onCommand(static_cast<uint32_t>(wParam & 0xFFFF));
@@ -116,50 +120,6 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
     default:
       return windows.defWindowProc(id, wParam, lParam);
   }
-}
-
-void Program::onKeyDown(uint32_t key) {
-  WorldState& w = game.world;
-  if (w.enteringName == 0) {
-    if (w.stunned == 0 && key == vk::kUp) w.swimDy = -2;
-    if (w.stunned == 0 && key == vk::kDown) w.swimDy = 2;
-    if (w.stunned == 0 && key == vk::kLeft) {
-      w.swimDx = -2;
-      w.facingRight = 0;
-    }
-    if (w.stunned == 0 && key == vk::kRight) {
-      w.swimDx = 2;
-      w.facingRight = 1;
-    }
-    if (key == vk::kSpace && w.onTitleScreen != 0) {
-      w.onTitleScreen = 0;
-      w.level = w.startLevel;
-      setupLevel(game);
-      w.introTimer = 5000;
-    }
-    if (w.onTitleScreen != 0) {
-      if (key == vk::kDown && w.startLevel > 0) --w.startLevel;
-      if (key == vk::kUp && w.startLevel < w.highestLevel) ++w.startLevel;
-    }
-    return;
-  }
-  // Name entry: every key above 0x40 is a letter, stored as its key code.
-  if (key > 0x40) {
-    w.nameBuffer[w.nameLength] = static_cast<uint8_t>(key & 0xFF);
-    ++w.nameLength;
-  }
-  if (w.nameLength > 6 || key == vk::kEnter) {
-    w.enteringName = 0;
-    insertHighscore(w, w.nameBuffer);
-    saveHighscores(w);
-  }
-}
-
-void Program::onKeyUp(uint32_t key) {
-  WorldState& w = game.world;
-  if (w.stunned != 0) return;
-  if (key == vk::kLeft || key == vk::kRight) w.swimDx = 0;
-  if (key == vk::kUp || key == vk::kDown) w.swimDy = 0;
 }
 
 void Program::onCommand(uint32_t id) {

@@ -69,8 +69,6 @@ class Program : public WindowProcedure, public EffectPlayer {
 
  private:
   void frame();
-  void onKeyDown(uint32_t key);
-  void onKeyUp(uint32_t key);
   void onCommand(uint32_t id);
   // Ends the program with this exit code; returns false for the caller.
   bool stop(int exitCode);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/stb_bmp.h"
 
 namespace vel {
@@ -14,12 +15,6 @@ constexpr int32_t kMaxSide = 4096;
 // behind a generous header and palette.
 constexpr long kMaxFileBytes = 64L * 1024 + 4L * kMaxSide * kMaxSide;
 constexpr size_t kHeaderBytes = 26;
-
-int32_t le32(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
 
 // The whole file, or false when it cannot be read or is too large to be one
 // of our pictures.
@@ -37,30 +32,26 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& out) {
   return ok;
 }
 
-int32_t le16(const unsigned char* p) {
-  return p[0] | (p[1] << 8);
-}
-
 // Whether the file holds every row its header promises. The decoder would
 // read the missing rows as black; a cut-off picture is a broken one.
 bool pixelRowsPresent(const unsigned char* bytes, size_t size) {
-  const int64_t offset = static_cast<uint32_t>(le32(bytes + 10));
-  const int32_t infoSize = le32(bytes + 14);
+  const int64_t offset = readLe32(bytes + 10);
+  const int32_t infoSize = readLe32Signed(bytes + 14);
   int64_t width = 0;
   int64_t height = 0;
   int64_t bitsPerPixel = 0;
   if (infoSize == 12) {
-    width = le16(bytes + 18);
-    height = le16(bytes + 20);
-    bitsPerPixel = le16(bytes + 24);
+    width = readLe16(bytes + 18);
+    height = readLe16(bytes + 20);
+    bitsPerPixel = readLe16(bytes + 24);
   } else {
     if (size < 34) return false;
-    width = le32(bytes + 18);
-    height = le32(bytes + 22);
+    width = readLe32Signed(bytes + 18);
+    height = readLe32Signed(bytes + 22);
     if (height < 0) height = -height;
-    bitsPerPixel = le16(bytes + 28);
+    bitsPerPixel = readLe16(bytes + 28);
     // Run-length packed rows have no fixed size (and are not read anyway).
-    const int32_t compression = le32(bytes + 30);
+    const int32_t compression = readLe32Signed(bytes + 30);
     if (compression == 1 || compression == 2) return true;
   }
   const int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
@@ -71,18 +62,18 @@ bool pixelRowsPresent(const unsigned char* bytes, size_t size) {
 
 bool bmpHeaderPlausible(const unsigned char* header, size_t got) {
   if (header == nullptr || got < 18 || header[0] != 'B' || header[1] != 'M') return false;
-  const int32_t infoSize = le32(header + 14);
+  const int32_t infoSize = readLe32Signed(header + 14);
   int32_t width = 0;
   int32_t height = 0;
   if (infoSize == 12) {
     // The old core header keeps 16-bit sizes.
     if (got < 26) return false;
-    width = header[18] | (header[19] << 8);
-    height = header[20] | (header[21] << 8);
+    width = readLe16(header + 18);
+    height = readLe16(header + 20);
   } else {
     if (infoSize < 40 || got < 26) return false;
-    width = le32(header + 18);
-    height = le32(header + 22);
+    width = readLe32Signed(header + 18);
+    height = readLe32Signed(header + 22);
     if (height < 0 && height != INT32_MIN) height = -height;  // top-down picture
   }
   return width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide;

@@ -1,18 +1,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/sound_device.h"
 
 namespace vel {
 namespace {
-
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 struct File {
   std::FILE* f;
@@ -38,14 +31,14 @@ Result checkWaveFile(const char* fileName, WaveFormat* format) {
   for (int chunks = 0; chunks < 1024; ++chunks) {
     unsigned char chunk[8];
     if (std::fread(chunk, 1, 8, file.f) != 8) break;
-    const uint32_t size = le32(chunk + 4);
+    const uint32_t size = readLe32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       unsigned char fmt[16];
       if (size < 16 || std::fread(fmt, 1, 16, file.f) != 16) return kFail;
-      found.formatTag = le16(fmt);
-      found.channels = le16(fmt + 2);
-      found.samplesPerSecond = le32(fmt + 4);
-      found.bitsPerSample = le16(fmt + 14);
+      found.formatTag = readLe16(fmt);
+      found.channels = readLe16(fmt + 2);
+      found.samplesPerSecond = readLe32(fmt + 4);
+      found.bitsPerSample = readLe16(fmt + 14);
       haveFormat = true;
       if (std::fseek(file.f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) break;
       continue;
