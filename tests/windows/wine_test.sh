@@ -129,22 +129,22 @@ TOP_BAR=1280x32+0+0
 BOTTOM_BAR=1280x32+0+992
 colours() { convert "$WORK/$1.png" -crop "$2" +repage -format %k info:; }
 brightest() { convert "$WORK/$1.png" -crop "$2" +repage -colorspace Gray -format '%[max]' info:; }
+# on_screen SHOT MIN-COLOURS
 on_screen() {
-  [ "$(colours "$1" "$PICTURE")" -ge $MANY ] && [ "$(brightest "$1" "$TOP_BAR")" = 0 ] &&
+  [ "$(colours "$1" "$PICTURE")" -ge "$2" ] && [ "$(brightest "$1" "$TOP_BAR")" = 0 ] &&
     [ "$(brightest "$1" "$BOTTOM_BAR")" = 0 ]
 }
 
-# The title picture is a painting of thousands of colours; a black screen or
-# a message box has a handful. Wine puts the full-screen window in its place
-# a moment after it first draws.
-MANY=1000
+# The title picture is a painting of thousands of colours, a level of
+# hundreds; a black screen or a message box has a handful. Wine puts the
+# full-screen window in its place a moment after it first draws.
 for _ in $(seq 75); do
   running || fail_x "vel.exe ended while showing its title"
   shot title
-  on_screen title && break
+  on_screen title 1000 && break
   sleep 0.2
 done
-on_screen title || fail_x "no title picture at twice its size, centred: $(colours title "$PICTURE")" \
+on_screen title 1000 || fail_x "no title picture at twice its size, centred: $(colours title "$PICTURE")" \
   "colours, brightest top $(brightest title "$TOP_BAR"), bottom $(brightest title "$BOTTOM_BAR")"
 keep title
 
@@ -159,7 +159,7 @@ shot level
 keep level
 [ "$(compare -metric AE "$WORK/title.png" "$WORK/level.png" null: 2>&1)" != 0 ] ||
   fail_x "the picture did not change after Space"
-on_screen level || fail_x "the level shows only $(colours level "$PICTURE") colours"
+on_screen level 300 || fail_x "the level shows only $(colours level "$PICTURE") colours"
 
 press Escape
 for _ in $(seq 100); do
