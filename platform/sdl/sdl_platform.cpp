@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
@@ -44,10 +46,21 @@ WindowChoice SdlPlatform::windowAtQuit() const {
   return choice;
 }
 
+namespace {
+
+// SDL hands out UTF-8; a path built from a plain char string would read it in
+// the system's code page on Windows and miss a folder with non-ASCII letters.
+std::filesystem::path utf8Path(const char* text) {
+  const std::string bytes(text);
+  return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
 std::filesystem::path SdlFolders::programFolder() {
   char* base = SDL_GetBasePath();
   if (base == nullptr) return {};
-  std::filesystem::path folder(base);
+  const std::filesystem::path folder = utf8Path(base);
   SDL_free(base);
   return folder;
 }
@@ -57,7 +70,7 @@ std::filesystem::path SdlFolders::userDataFolder() {
   // ~/.local/share/vel here, %APPDATA%\vel on Windows). SDL creates it.
   char* pref = SDL_GetPrefPath("", "vel");
   if (pref == nullptr) return {};
-  std::filesystem::path folder(pref);
+  const std::filesystem::path folder = utf8Path(pref);
   SDL_free(pref);
   return folder;
 }

@@ -310,9 +310,9 @@ TEST(LongRun, TheFirstFramesTraceAsTheGoldenTrace) {
   ScratchDir dir;
   fs::copy_file(kFixture / "Level.sav", dir / "Level.sav");
   const fs::path trace = dir / "trace.jsonl";
-  const std::string command = std::string(VEL_REPLAY) + " --dir '" + dir.path().string() +
-                              "' --frames " + std::to_string(kFrames) + " --trace '" +
-                              trace.string() + "' '" + (kFixture / "script.txt").string() + "'";
+  const std::string command = replayCommand() + " --dir '" + dir.path().string() + "' --frames " +
+                              std::to_string(kFrames) + " --trace '" + trace.string() + "' '" +
+                              (kFixture / "script.txt").string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 

@@ -98,7 +98,7 @@ TEST_P(GoldenTest, ReplayMatchesTheGoldens) {
         .write(reinterpret_cast<const char*>(&level), sizeof level);
   }
   int64_t lastFrame = 0;
-  std::string command = std::string(VEL_REPLAY) + " --dir " + dir.path().string() + " --blits";
+  std::string command = replayCommand() + " --dir " + dir.path().string() + " --blits";
   for (const int64_t frame : scenario.checkFrames) {
     lastFrame = std::max(lastFrame, frame);
     command += " --shot " + std::to_string(frame) + ":" +

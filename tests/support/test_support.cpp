@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -56,6 +57,11 @@ std::string readFileText(const std::filesystem::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string replayCommand() {
+  const char* command = std::getenv("VEL_REPLAY_COMMAND");
+  return command != nullptr && *command != '\0' ? command : VEL_REPLAY;
 }
 
 }  // namespace vel::test

@@ -32,4 +32,9 @@ class WorkingDir {
 
 std::string readFileText(const std::filesystem::path& file);
 
+// The command that runs vel-replay: the one built beside the tests, or the
+// command in VEL_REPLAY_COMMAND (such as "wine path/vel-replay.exe"), which
+// checks another build of the tool against the same goldens.
+std::string replayCommand();
+
 }  // namespace vel::test

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/standard_output.h"
 #include "tools/replay/replay.h"
 
 namespace {
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   // Relative shot and trace paths are taken from where the tool was started.
   std::FILE* trace = nullptr;
   if (tracePath == "-") {
+    // The same bytes on every system, so traces can be compared anywhere.
+    if (!vel::makeStandardOutputBinary()) return usage("cannot write bytes to standard output");
     trace = stdout;
   } else if (!tracePath.empty()) {
     trace = std::fopen(tracePath.c_str(), "wb");
