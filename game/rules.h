@@ -24,6 +24,9 @@ constexpr int32_t kEggLostFrames = 60;
 // A hit on a player this low or lower, near the floor, makes no sound.
 constexpr int32_t kSilentHitY = 400;
 
+// An arrow key swims at this speed, in units of scrollX or of y per frame.
+constexpr int32_t kSwimSpeed = 2;
+
 // The camera and the player. The world moves at 2 pixels per unit of
 // scrollX; the player's sprite stands at screen x kPlayerScreenX, and its y
 // runs from 0 down to the floor at kMaxPlayerY.
