@@ -16,22 +16,36 @@ Program::Program(Platform& platform)
 
 void Program::frame() {
   runFrame(game);
+  ++framesRun_;
   if (observer_ != nullptr) observer_->afterFrame();
 }
 
 int Program::run(int showCommand) {
-  if (!windows.registerClass("vel", *this)) return 0;
+  if (start(showCommand)) {
+    while (turn()) {
+    }
+  }
+  return exitCode_;
+}
+
+bool Program::stop(int exitCode) {
+  exitCode_ = exitCode;
+  return false;
+}
+
+bool Program::start(int showCommand) {
+  if (!windows.registerClass("vel", *this)) return stop(0);
   // The client area is exactly 640 x 480; the text writer uses the outer size
   // as its limits, and it must be known before the window asks for it.
   limits.windowHeight = 480 + 2 * windows.systemMetric(metric::kFrameHeight) +
                         windows.systemMetric(metric::kMenuHeight) +
                         windows.systemMetric(metric::kCaptionHeight);
   limits.windowWidth = 640 + 2 * windows.systemMetric(metric::kFrameWidth);
-  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return 0;
+  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return stop(0);
 
   if (failed(soundBank.init())) {
     windows.messageBox(kSoundErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
-    return 0;
+    return stop(0);
   }
   loadHighscores(game.world);
   setupLevel(game);
@@ -41,33 +55,34 @@ int Program::run(int showCommand) {
                      limits.windowWidth, limits.windowHeight, true);
   if (failed(gameDisplay.createDisplayAndSurfaces())) {
     windows.messageBox(kGraphicsErrorText, kGraphicsErrorCaption, kBoxOk);
-    return 0;
+    return stop(0);
   }
   frame();
   windows.showWindow(showCommand);
+  return true;
+}
 
-  for (;;) {
-    Message message;
-    if (windows.peekMessage(message)) {
-      if (!windows.getMessage(message)) break;
-      if (windows.translateAccelerator(message)) continue;
-      windows.dispatchMessage(message);
-      continue;
-    }
-    // Idle: nothing at all is pending, not even a paint message.
-    const Result level = gameDisplay.testCooperativeLevel();
-    if (level == kExclusiveModeAlreadySet) {
-      windows.sleep(10);
-    } else if (level == kWrongMode) {
-      gameDisplay.releaseSurfaces();
-      gameDisplay.createDisplayAndSurfaces();
-      windows.postMessage(msg::kPaint, 0, 0);
-    } else if (!failed(level)) {
-      frame();
-      soundBank.playEffect(fx::kSharkBite);
-    }
+bool Program::turn() {
+  Message message;
+  if (windows.peekMessage(message)) {
+    if (!windows.getMessage(message)) return stop(0);
+    if (windows.translateAccelerator(message)) return true;
+    windows.dispatchMessage(message);
+    return true;
   }
-  return 0;
+  // Idle: nothing at all is pending, not even a paint message.
+  const Result level = gameDisplay.testCooperativeLevel();
+  if (level == kExclusiveModeAlreadySet) {
+    windows.sleep(10);
+  } else if (level == kWrongMode) {
+    gameDisplay.releaseSurfaces();
+    gameDisplay.createDisplayAndSurfaces();
+    windows.postMessage(msg::kPaint, 0, 0);
+  } else if (!failed(level)) {
+    frame();
+    soundBank.playEffect(fx::kSharkBite);
+  }
+  return true;
 }
 
 int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {

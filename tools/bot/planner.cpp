@@ -7,9 +7,9 @@
 #include <random>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/keys.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "tools/bot/key_writer.h"
 #include "tools/bot/touch_predictor.h"
 
@@ -485,7 +485,7 @@ class Bot : public FrameObserver {
 LongRun playLongRun(uint32_t seed, int64_t frames) {
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   windows.setScript({}, frames);
   Platform platform{windows, presenter, images, sound};

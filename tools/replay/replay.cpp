@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "platform/sdl/sdl_image_decoder.h"
+#include "platform/bmp_decoder.h"
 #include "tools/replay/trace.h"
 
 namespace vel {
@@ -59,7 +59,7 @@ class Recorder : public FrameObserver, public BlitObserver {
 int runReplay(const ReplayOptions& options) {
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   windows.setScript(options.events, options.lastFrame);
   Platform platform{windows, presenter, images, sound};
