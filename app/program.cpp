@@ -80,6 +80,7 @@ bool Program::turn() {
     windows.postMessage(msg::kPaint, 0, 0);
   } else if (!failed(level)) {
     frame();
+    // Kept: a frame run from the idle path is followed by the bite sound.
     soundBank.playEffect(fx::kSharkBite);
   }
   return true;
@@ -94,7 +95,8 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
       gameDisplay.updateWindowRect();
       return 0;
     case msg::kPaint:
-      // Never validated, so the paint message keeps coming and drives the game.
+      // Kept: never validated, so the paint message keeps coming and drives
+      // the game.
       frame();
       return 0;
     case msg::kGetMinMaxInfo: {
@@ -132,7 +134,7 @@ void Program::onCommand(uint32_t id) {
       windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
       break;
     default:
-      // Ctrl+T, "Neues Spiel", "Pause" and "Ende" do nothing.
+      // Kept: Ctrl+T, "Neues Spiel", "Pause" and "Ende" do nothing.
       break;
   }
 }

@@ -118,8 +118,8 @@ struct ContactWindow {
 };
 constexpr ContactWindow kFishContact{258, 318, -20, 20};
 constexpr ContactWindow kSharkContact{228, 348, -20, 20};
-// Lopsided: an octopus whose left edge is at or right of the player's never
-// touches it, and it reaches further above than below.
+// Kept lopsided: an octopus whose left edge is at or right of the player's
+// never touches it, and it reaches further above than below.
 constexpr ContactWindow kOctopusContact{168, 288, -80, 10};
 
 // Where something on the floor meets the player: its x strictly between
@@ -143,7 +143,7 @@ constexpr FloorContact kCrabContact{258, 318, 400};
 // The player must be down at the squid, which stands on the floor.
 constexpr FloorContact kSquidContact{224, 352, 350};
 
-// The nest is found by the camera position alone, at the level's left end:
+// Kept: the nest is found by the camera position alone, at the level's left end:
 // a carried egg is delivered lower than kNestBelowY with scrollX under
 // kNestReachScrollX.
 constexpr int32_t kNestBelowY = 350;

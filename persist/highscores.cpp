@@ -112,7 +112,8 @@ void insertHighscore(WorldState& world, uint8_t* name) {
       std::memcpy(table.highscoreNames[j], table.highscoreNames[j - 1], kStoredNameBytes);
       table.highscoreScores[j] = table.highscoreScores[j - 1];
     }
-    // A score of 0 keeps the name the position held, which now stands twice.
+    // Kept: a score of 0 keeps the name the position held, which now stands
+    // twice.
     if (world.score > 0) std::memcpy(table.highscoreNames[p], name, kStoredNameBytes);
     table.highscoreScores[p] = world.score;
   }
