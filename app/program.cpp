@@ -100,7 +100,8 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
       frame();
       return 0;
     case msg::kGetMinMaxInfo: {
-      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+      // The message carries the address of the structure in lParam.
+      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);  // NOLINT(performance-no-int-to-ptr)
       if (info != nullptr) {
         info->minTrackSize = {limits.windowWidth, limits.windowHeight};
         info->maxTrackSize = {limits.windowWidth, limits.windowHeight};

@@ -158,11 +158,11 @@ void loadHighscores(WorldState& world) {
 bool saveHighscores(const WorldState& world) {
   const HighscoreTable& table = world.highscores;
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
-  for (int i = 0; i < kHighscoreEntries; ++i) {
+  for (size_t i = 0; i < kHighscoreEntries; ++i) {
     std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
   }
   uint8_t scores[kHighscoreEntries * 4];
-  for (int i = 0; i < kHighscoreEntries; ++i)
+  for (size_t i = 0; i < kHighscoreEntries; ++i)
     writeLe32(scores + 4 * i, static_cast<uint32_t>(table.highscoreScores[i]));
   uint8_t level[4];
   writeLe32(level, static_cast<uint32_t>(world.level));
