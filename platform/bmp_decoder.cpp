@@ -35,7 +35,7 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& out) {
 // Whether the file holds every row its header promises. The decoder would
 // read the missing rows as black; a cut-off picture is a broken one.
 bool pixelRowsPresent(const unsigned char* bytes, size_t size) {
-  const int64_t offset = static_cast<uint32_t>(readLe32Signed(bytes + 10));
+  const int64_t offset = readLe32(bytes + 10);
   const int32_t infoSize = readLe32Signed(bytes + 14);
   int64_t width = 0;
   int64_t height = 0;
@@ -68,8 +68,8 @@ bool bmpHeaderPlausible(const unsigned char* header, size_t got) {
   if (infoSize == 12) {
     // The old core header keeps 16-bit sizes.
     if (got < 26) return false;
-    width = header[18] | (header[19] << 8);
-    height = header[20] | (header[21] << 8);
+    width = readLe16(header + 18);
+    height = readLe16(header + 20);
   } else {
     if (infoSize < 40 || got < 26) return false;
     width = readLe32Signed(header + 18);
