@@ -1,6 +1,7 @@
 // An off-screen picture of exactly the size it was loaded at, in RGB565.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/result.h"
@@ -16,29 +17,50 @@ struct Rect {
 
 class Surface {
  public:
+  // Columns [begin, end) of one row that are not the key colour.
+  struct Run {
+    int32_t begin = 0;
+    int32_t end = 0;
+  };
+
   Surface(int32_t width, int32_t height)
       : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height) {}
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
-  uint16_t* row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
   const uint16_t* row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
 
+  // The pixels, row after row, to write between lock and unlock. Unlock finds
+  // the opaque runs again, so keyed blits can copy them instead of testing
+  // every pixel.
+  uint16_t* lock();
+  void unlock();
+  bool locked() const { return locked_; }
+
   // From now on pixels of this colour are transparent in every blit.
-  Result setColorKey(uint16_t key) {
-    keyed_ = true;
-    key_ = key;
-    return kOk;
-  }
+  Result setColorKey(uint16_t key);
   bool colorKeyed() const { return keyed_; }
   uint16_t colorKey() const { return key_; }
 
+  // Row y's opaque runs, left to right; empty unless the surface is keyed.
+  // Only current while the surface is not locked.
+  std::span<const Run> runs(int32_t y) const {
+    if (rowRuns_.empty()) return {};
+    return {runs_.data() + rowRuns_[static_cast<size_t>(y)],
+            runs_.data() + rowRuns_[static_cast<size_t>(y) + 1]};
+  }
+
  private:
+  void findRuns();
+
   int32_t width_;
   int32_t height_;
   std::vector<uint16_t> pixels_;
   bool keyed_ = false;
+  bool locked_ = false;
   uint16_t key_ = 0;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> rowRuns_;  // row y's runs are [rowRuns_[y], rowRuns_[y + 1])
 };
 
 constexpr uint16_t toRgb565(uint32_t r, uint32_t g, uint32_t b) {

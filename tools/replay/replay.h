@@ -25,7 +25,11 @@ struct ReplayOptions {
   bool blits = false;
   std::FILE* trace = nullptr;            // no trace when null
   std::map<int64_t, std::string> shots;  // frame → BMP file
+  Presenter* display = nullptr;          // also shows every picture when given
 };
+
+// The frame a run stops after when no count is given: the script's last.
+int64_t lastScriptFrame(const std::vector<ScriptEvent>& events);
 
 // Runs the program in the current working directory; returns its exit code.
 int runReplay(const ReplayOptions& options);
