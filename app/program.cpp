@@ -83,6 +83,7 @@ bool Program::turn() {
     windows.postMessage(msg::kPaint, 0, 0);
   } else if (!failed(level)) {
     frame();
+    // Kept: a frame run from the idle path is followed by the bite sound.
     soundBank.playEffect(fx::kSharkBite);
   }
   return true;
@@ -97,11 +98,13 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
       gameDisplay.updateWindowRect();
       return 0;
     case msg::kPaint:
-      // Never validated, so the paint message keeps coming and drives the game.
+      // Kept: never validated, so the paint message keeps coming and drives
+      // the game.
       frame();
       return 0;
     case msg::kGetMinMaxInfo: {
-      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+      // The message carries the address of the structure in lParam.
+      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);  // NOLINT(performance-no-int-to-ptr)
       if (info != nullptr) {
         info->minTrackSize = {limits.windowWidth, limits.windowHeight};
         info->maxTrackSize = {limits.windowWidth, limits.windowHeight};
@@ -144,7 +147,7 @@ void Program::onCommand(uint32_t id) {
       windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
       break;
     default:
-      // Ctrl+T, "Neues Spiel", "Pause" and "Ende" do nothing.
+      // Kept: Ctrl+T, "Neues Spiel", "Pause" and "Ende" do nothing.
       break;
   }
 }

@@ -8,13 +8,14 @@ constexpr int32_t kSteerChance = 150;
 // A fish's dy of 6 marks it as stunned and sinking.
 constexpr int32_t kSinking = 6;
 constexpr int32_t kLandingPoints = 15;
-// A stunned fish scores only when it lands below a player swimming higher up.
+// Kept: a stunned fish scores only when it lands below a player swimming
+// higher up.
 constexpr int32_t kScoringPlayerY = 300;
 
 void steerFish(Game& game, int i) {
   WorldState& w = game.world;
   if (game.rand() % kSteerChance == 0) w.fishDx[i] = evenSpeed(game.rand(), 2);
-  // This also ends a sinking fish's stun: it may swim off before it lands.
+  // Kept: this also ends a sinking fish's stun; it may swim off before it lands.
   if (game.rand() % kSteerChance == 0) w.fishDy[i] = evenSpeed(game.rand(), 2);
   if (w.blueInkTimer != 0) w.fishDx[i] = fleeFrom(w.fishX[i], w.blueSquidX, kFleeSpeed);
 }
@@ -55,8 +56,8 @@ void touchFish(Game& game, int i) {
 
 void updateFish(Game& game) {
   WorldState& w = game.world;
-  // A level advance inside the loop refills the arrays; the loop goes on over
-  // the new level's fish.
+  // Kept: a level advance inside the loop refills the arrays, and the loop
+  // goes on over the new level's fish.
   for (int i = 0; i < kFishSlots; ++i) {
     if (w.fishActive[i] == 0) continue;
     steerFish(game, i);

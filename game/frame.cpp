@@ -25,7 +25,8 @@ void stepGame(Game& game) {
   if (++w.animCounter > kMaxAnimCounter) w.animCounter = 0;
   if (w.crabBiteCooldown != 0) --w.crabBiteCooldown;
   if (w.eggLostTimer != 0) --w.eggLostTimer;
-  // The frame that takes the stun to 0 leaves `stunned` set; the next clears it.
+  // Kept: the frame that takes the stun to 0 leaves `stunned` set; the next
+  // clears it.
   if (w.stunTimer != 0) {
     --w.stunTimer;
   } else {
@@ -37,7 +38,8 @@ void stepGame(Game& game) {
     --w.introTimer;
     if (w.introTimer == 1) w.eggsSaved = 0;
   }
-  // Swimming on ends the level text early; it still shows for two frames.
+  // Kept: swimming on ends the level text early, yet it still shows for two
+  // frames.
   if (w.scrollX > kIntroCutScrollX && w.introTimer > 3) w.introTimer = 2;
 
   w.scrollX += w.swimDx;
@@ -76,7 +78,8 @@ int32_t runFrame(Game& game) {
     painter.drawHud();
     testGameOver(game);
   }
-  // Also when the game ended in this very frame: the title covers its picture.
+  // Kept: also when the game ended in this very frame, drawn and then covered
+  // by the title.
   if (w.onTitleScreen != 0) painter.drawTitleScreen(decideTitleFrame(game));
   return painter.presentFrame();
 }

@@ -73,9 +73,9 @@ void endGame(Game& game);
 void runVictoryCountdown(Game& game);
 // The game-over test at the end of a game frame.
 void testGameOver(Game& game);
-// The decision at the top of every title frame. A score too low for the table
-// ends the name entry here, resetting the score, and the frame shows nothing
-// over the title picture.
+// The decision at the top of every title frame. Kept: a score too low for the
+// table ends the name entry only here, resetting the score, and that frame
+// shows nothing over the title picture.
 TitleFrame decideTitleFrame(Game& game);
 
 // Creatures.

@@ -3,11 +3,6 @@
 #include "platform/keys.h"
 
 namespace vel {
-namespace {
-
-constexpr int32_t kSwimSpeed = 2;
-
-}  // namespace
 
 KeyOutcome keyDown(Game& game, uint32_t key) {
   WorldState& w = game.world;

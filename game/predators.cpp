@@ -10,8 +10,8 @@ constexpr int32_t kCrabSpeed = 2;
 constexpr int32_t kCrabBiteEnergy = 3;
 constexpr int32_t kCrabBitePause = 4;
 
-// A shark or octopus touching the player. A lasting touch repeats this every
-// frame: it drains energy each time but sounds only when the stun begins.
+// A shark or octopus touching the player. Kept: a lasting touch repeats this
+// every frame; it drains energy each time but sounds only when the stun begins.
 void hitPlayer(Game& game, int32_t dx) {
   WorldState& w = game.world;
   if (w.stunTimer == 0 && w.playerY < kSilentHitY) game.playEffect(fx::kSharkBite);
@@ -70,7 +70,7 @@ void updateCrab(Game& game, int i) {
   WorldState& w = game.world;
   if (game.rand() % kSteerChance == 0) w.crabDx[i] = evenSpeed(game.rand(), 2);
   if (w.blueInkTimer != 0) w.crabDx[i] = fleeFrom(w.crabX[i], w.blueSquidX, kCrabSpeed);
-  // A stunned player draws the crabs in, even against the ink.
+  // Kept: a stunned player draws the crabs in, even against the ink.
   if (w.stunTimer != 0) {
     w.crabDx[i] = approach(w.crabX[i], playerWorldX(w.scrollX), kCrabSpeed, w.crabDx[i]);
   }
@@ -89,8 +89,8 @@ void updateCrab(Game& game, int i) {
 
 }  // namespace
 
-// In each loop a level advance refills the arrays; the loop goes on over the
-// new level's creatures.
+// Kept: in each loop a level advance refills the arrays, and the loop goes on
+// over the new level's creatures.
 void updateSharks(Game& game) {
   for (int i = 0; i < kSharkSlots; ++i) {
     if (game.world.sharkActive[i] != 0) updateShark(game, i);

@@ -24,6 +24,9 @@ constexpr int32_t kEggLostFrames = 60;
 // A hit on a player this low or lower, near the floor, makes no sound.
 constexpr int32_t kSilentHitY = 400;
 
+// An arrow key swims at this speed, in units of scrollX or of y per frame.
+constexpr int32_t kSwimSpeed = 2;
+
 // The camera and the player. The world moves at 2 pixels per unit of
 // scrollX; the player's sprite stands at screen x kPlayerScreenX, and its y
 // runs from 0 down to the floor at kMaxPlayerY.
@@ -115,8 +118,8 @@ struct ContactWindow {
 };
 constexpr ContactWindow kFishContact{258, 318, -20, 20};
 constexpr ContactWindow kSharkContact{228, 348, -20, 20};
-// Lopsided: an octopus whose left edge is at or right of the player's never
-// touches it, and it reaches further above than below.
+// Kept lopsided: an octopus whose left edge is at or right of the player's
+// never touches it, and it reaches further above than below.
 constexpr ContactWindow kOctopusContact{168, 288, -80, 10};
 
 // Where something on the floor meets the player: its x strictly between
@@ -140,7 +143,7 @@ constexpr FloorContact kCrabContact{258, 318, 400};
 // The player must be down at the squid, which stands on the floor.
 constexpr FloorContact kSquidContact{224, 352, 350};
 
-// The nest is found by the camera position alone, at the level's left end:
+// Kept: the nest is found by the camera position alone, at the level's left end:
 // a carried egg is delivered lower than kNestBelowY with scrollX under
 // kNestReachScrollX.
 constexpr int32_t kNestBelowY = 350;

@@ -46,7 +46,8 @@ void setupLevel(Game& game) {
     w.sharkActive[i] = i < activeSharks(w.level) ? 1 : 0;
   }
 
-  // A level without a squid keeps that squid's old position and draws nothing for it.
+  // Kept: a level without a squid keeps that squid's old position (and draws
+  // nothing for it).
   if (levelHasBlueSquid(w.level)) w.blueSquidX = kSquidSpreadX.pick(game.rand());
   w.blueSquidUsed = 0;
   if (levelHasRedSquid(w.level)) w.redSquidX = kSquidSpreadX.pick(game.rand());
@@ -56,7 +57,7 @@ void setupLevel(Game& game) {
     w.crabX[i] = kCrabSpreadX.pick(game.rand());
     w.crabDx[i] = evenSpeed(game.rand(), 4);
     w.crabActive[i] = i < activeCrabs(w.level) ? 1 : 0;
-    game.rand();  // drawn and not used; it keeps its place in the sequence
+    game.rand();  // Kept: drawn and not used, it keeps its place in the sequence.
   }
 
   for (int i = 0; i < kOctoSlots; ++i) {

@@ -112,7 +112,8 @@ void insertHighscore(WorldState& world, uint8_t* name) {
       std::memcpy(table.highscoreNames[j], table.highscoreNames[j - 1], kStoredNameBytes);
       table.highscoreScores[j] = table.highscoreScores[j - 1];
     }
-    // A score of 0 keeps the name the position held, which now stands twice.
+    // Kept: a score of 0 keeps the name the position held, which now stands
+    // twice.
     if (world.score > 0) std::memcpy(table.highscoreNames[p], name, kStoredNameBytes);
     table.highscoreScores[p] = world.score;
   }
@@ -158,11 +159,11 @@ void loadHighscores(WorldState& world, const std::filesystem::path& folder) {
 bool saveHighscores(const WorldState& world, const std::filesystem::path& folder) {
   const HighscoreTable& table = world.highscores;
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
-  for (int i = 0; i < kHighscoreEntries; ++i) {
+  for (size_t i = 0; i < kHighscoreEntries; ++i) {
     std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
   }
   uint8_t scores[kHighscoreEntries * 4];
-  for (int i = 0; i < kHighscoreEntries; ++i)
+  for (size_t i = 0; i < kHighscoreEntries; ++i)
     writeLe32(scores + 4 * i, static_cast<uint32_t>(table.highscoreScores[i]));
   uint8_t level[4];
   writeLe32(level, static_cast<uint32_t>(world.level));

@@ -40,7 +40,9 @@ Result checkWaveFile(const char* fileName, WaveFormat* format) {
       found.samplesPerSecond = readLe32(fmt + 4);
       found.bitsPerSample = readLe16(fmt + 14);
       haveFormat = true;
-      if (std::fseek(file.f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) break;
+      // Chunks are padded to an even length; the sum wraps as a 32-bit number.
+      const uint32_t rest = size - 16 + (size & 1);
+      if (std::fseek(file.f, static_cast<long>(rest), SEEK_CUR) != 0) break;
       continue;
     }
     if (std::memcmp(chunk, "data", 4) == 0) {
@@ -55,7 +57,8 @@ Result checkWaveFile(const char* fileName, WaveFormat* format) {
       if (format != nullptr) *format = found;
       return kOk;
     }
-    if (std::fseek(file.f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) break;
+    const uint32_t padded = size + (size & 1);
+    if (std::fseek(file.f, static_cast<long>(padded), SEEK_CUR) != 0) break;
   }
   return kFail;
 }

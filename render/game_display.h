@@ -53,6 +53,7 @@ enum class Slot : int {
   Titelbild,
 };
 constexpr int kSlotCount = 41;
+static_assert(static_cast<int>(Slot::Titelbild) + 1 == kSlotCount, "one slot entry per Slot");
 
 struct SlotInfo {
   const char* name;  // the slot's name, as traces show it

@@ -28,8 +28,8 @@ bool Renderer::blitClipped(int32_t x, int32_t y, Slot slot, int32_t w, int32_t h
     if (y >= kScreenHeight) return false;
     height = kScreenHeight - y;
   }
-  // A block ending exactly on the left or top edge still goes through, with an
-  // empty source rectangle that the display layer draws nothing for.
+  // Kept: a block ending exactly on the left or top edge still goes through,
+  // with an empty source rectangle that the display layer draws nothing for.
   const Rect source{left + skipX, top + skipY, left + width, top + height};
   display_.blitSlot(slot, x, y, &source);
   return true;

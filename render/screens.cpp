@@ -37,8 +37,9 @@ void Renderer::drawIntro() {
   const bool victory = w.level == kLastLevel && w.victoryTimer != 0;
   if (w.level != 0) {
     drawText(168, 64, "LEVEL   GESCHAFFT !");
-    // `level` is already the index of the new level, so its digit, standing in
-    // the middle one of the three blanks, reads as the level just completed.
+    // Kept: `level` is already the index of the new level, so its digit,
+    // standing in the middle one of the three blanks, reads as the level just
+    // completed.
     if (w.victoryTimer == 0) drawNumber(264, 64, w.level);
     drawText(200, 128, "Gerettete Eier :");
     drawNumber(320, 154, w.eggsSaved);

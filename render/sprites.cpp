@@ -47,8 +47,8 @@ int32_t playerFrameX(const WorldState& w, int32_t anim) {
 }
 
 // Pose 3 once used; otherwise 1 with the player close by, 2 with it to the
-// right. Both tests are strict, so a player exactly 100 to the right keeps
-// pose 0, as if it were far to the left.
+// right. Kept: both tests are strict, so a player exactly 100 to the right
+// keeps pose 0, as if it were far to the left.
 int32_t squidFrameX(int32_t squidX, bool used, int32_t playerX) {
   if (used) return 3 * kLarge;
   int32_t pose = 0;

@@ -46,7 +46,8 @@ constexpr Rect cellRect(int32_t column, int32_t row) {
 bool Renderer::drawText(int32_t x, int32_t y, const char* text) {
   int32_t column = 0;
   for (int32_t index = 0; index < kMaxTextBytes; ++index) {
-    // Bytes are signed: 128 to 255 come out negative and never match a glyph.
+    // Kept: bytes are signed, so 128 to 255 come out negative and never match
+    // a glyph.
     const signed char c = static_cast<signed char>(text[index]);
     if (c == 0) return true;
     if (c > 0 && kCells[c].column >= 0) {

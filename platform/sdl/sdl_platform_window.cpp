@@ -14,112 +14,62 @@
 namespace vel {
 namespace {
 
-// The desktop's codes for the punctuation keys, by the character they carry
-// (US positions).
-uint32_t punctuationKey(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_SEMICOLON:
-      return 0xBA;
-    case SDLK_EQUALS:
-      return 0xBB;
-    case SDLK_COMMA:
-      return 0xBC;
-    case SDLK_MINUS:
-      return 0xBD;
-    case SDLK_PERIOD:
-      return 0xBE;
-    case SDLK_SLASH:
-      return 0xBF;
-    case SDLK_BACKQUOTE:
-      return 0xC0;
-    case SDLK_LEFTBRACKET:
-      return 0xDB;
-    case SDLK_BACKSLASH:
-      return 0xDC;
-    case SDLK_RIGHTBRACKET:
-      return 0xDD;
-    case SDLK_QUOTE:
-      return 0xDE;
-    default:
-      return 0;
+template <typename Key>
+struct KeyCode {
+  Key key;
+  uint32_t code;
+};
+
+// The code a table gives a key, or 0 when the table does not name it.
+template <typename Key, size_t N>
+constexpr uint32_t lookUp(const KeyCode<Key> (&table)[N], Key key) {
+  for (const KeyCode<Key>& entry : table) {
+    if (entry.key == key) return entry.code;
   }
+  return 0;
 }
 
-uint32_t specialKey(SDL_Keycode key) {
-  if (key >= SDLK_F1 && key <= SDLK_F12) return vk::kF1 + static_cast<uint32_t>(key - SDLK_F1);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-    return vk::kNumpad0 + 1 + static_cast<uint32_t>(key - SDLK_KP_1);
-  }
-  switch (key) {
-    case SDLK_LEFT:
-      return vk::kLeft;
-    case SDLK_UP:
-      return vk::kUp;
-    case SDLK_RIGHT:
-      return vk::kRight;
-    case SDLK_DOWN:
-      return vk::kDown;
-    case SDLK_SPACE:
-      return vk::kSpace;
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER:
-      return vk::kEnter;
-    case SDLK_ESCAPE:
-      return vk::kEscape;
-    case SDLK_BACKSPACE:
-      return vk::kBack;
-    case SDLK_TAB:
-      return vk::kTab;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return vk::kShift;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return vk::kCtrl;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return vk::kAlt;
-    case SDLK_PAUSE:
-      return 0x13;
-    case SDLK_CAPSLOCK:
-      return 0x14;
-    case SDLK_PAGEUP:
-      return 0x21;
-    case SDLK_PAGEDOWN:
-      return 0x22;
-    case SDLK_END:
-      return 0x23;
-    case SDLK_HOME:
-      return 0x24;
-    case SDLK_INSERT:
-      return 0x2D;
-    case SDLK_DELETE:
-      return 0x2E;
-    case SDLK_KP_0:
-      return vk::kNumpad0;
-    case SDLK_KP_MULTIPLY:
-      return 0x6A;
-    case SDLK_KP_PLUS:
-      return 0x6B;
-    case SDLK_KP_MINUS:
-      return 0x6D;
-    case SDLK_KP_PERIOD:
-      return 0x6E;
-    case SDLK_KP_DIVIDE:
-      return 0x6F;
-    case SDLK_NUMLOCKCLEAR:
-      return 0x90;
-    case SDLK_SCROLLLOCK:
-      return 0x91;
-    default:
-      return 0;
-  }
-}
+// The desktop's codes for the keys SDL names by what they do or type; the
+// punctuation keys by the character they carry (US positions).
+constexpr KeyCode<SDL_Keycode> kByKey[] = {
+    {SDLK_LEFT, vk::kLeft},     {SDLK_UP, vk::kUp},
+    {SDLK_RIGHT, vk::kRight},   {SDLK_DOWN, vk::kDown},
+    {SDLK_SPACE, vk::kSpace},   {SDLK_RETURN, vk::kEnter},
+    {SDLK_RETURN2, vk::kEnter}, {SDLK_KP_ENTER, vk::kEnter},
+    {SDLK_ESCAPE, vk::kEscape}, {SDLK_BACKSPACE, vk::kBack},
+    {SDLK_TAB, vk::kTab},       {SDLK_LSHIFT, vk::kShift},
+    {SDLK_RSHIFT, vk::kShift},  {SDLK_LCTRL, vk::kCtrl},
+    {SDLK_RCTRL, vk::kCtrl},    {SDLK_LALT, vk::kAlt},
+    {SDLK_RALT, vk::kAlt},      {SDLK_PAUSE, 0x13},
+    {SDLK_CAPSLOCK, 0x14},      {SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, 0x22},      {SDLK_END, 0x23},
+    {SDLK_HOME, 0x24},          {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},        {SDLK_KP_0, vk::kNumpad0},
+    {SDLK_KP_MULTIPLY, 0x6A},   {SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_MINUS, 0x6D},      {SDLK_KP_PERIOD, 0x6E},
+    {SDLK_KP_DIVIDE, 0x6F},     {SDLK_NUMLOCKCLEAR, 0x90},
+    {SDLK_SCROLLLOCK, 0x91},    {SDLK_SEMICOLON, 0xBA},
+    {SDLK_EQUALS, 0xBB},        {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},         {SDLK_PERIOD, 0xBE},
+    {SDLK_SLASH, 0xBF},         {SDLK_BACKQUOTE, 0xC0},
+    {SDLK_LEFTBRACKET, 0xDB},   {SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, 0xDD},  {SDLK_QUOTE, 0xDE},
+};
 
 // A character key whose character is none of the above (a digit row that
 // types symbols, a non-Latin layout): the code of the key at that place on
-// a US keyboard, as the desktop gives it.
+// a US keyboard, as the desktop gives it. Letters and digits 1 to 9 are
+// ranges, handled apart.
+constexpr KeyCode<SDL_Scancode> kByPosition[] = {
+    {SDL_SCANCODE_0, vk::kDigit0},    {SDL_SCANCODE_SEMICOLON, 0xBA},
+    {SDL_SCANCODE_EQUALS, 0xBB},      {SDL_SCANCODE_COMMA, 0xBC},
+    {SDL_SCANCODE_MINUS, 0xBD},       {SDL_SCANCODE_PERIOD, 0xBE},
+    {SDL_SCANCODE_SLASH, 0xBF},       {SDL_SCANCODE_GRAVE, 0xC0},
+    {SDL_SCANCODE_LEFTBRACKET, 0xDB}, {SDL_SCANCODE_BACKSLASH, 0xDC},
+    {SDL_SCANCODE_NONUSHASH, 0xDC},   {SDL_SCANCODE_RIGHTBRACKET, 0xDD},
+    {SDL_SCANCODE_APOSTROPHE, 0xDE},  {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},
+};
+
 uint32_t keyByPosition(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
     return vk::kLetterA + static_cast<uint32_t>(scancode - SDL_SCANCODE_A);
@@ -127,37 +77,7 @@ uint32_t keyByPosition(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
     return vk::kDigit0 + 1 + static_cast<uint32_t>(scancode - SDL_SCANCODE_1);
   }
-  switch (scancode) {
-    case SDL_SCANCODE_0:
-      return vk::kDigit0;
-    case SDL_SCANCODE_SEMICOLON:
-      return 0xBA;
-    case SDL_SCANCODE_EQUALS:
-      return 0xBB;
-    case SDL_SCANCODE_COMMA:
-      return 0xBC;
-    case SDL_SCANCODE_MINUS:
-      return 0xBD;
-    case SDL_SCANCODE_PERIOD:
-      return 0xBE;
-    case SDL_SCANCODE_SLASH:
-      return 0xBF;
-    case SDL_SCANCODE_GRAVE:
-      return 0xC0;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return 0xDB;
-    case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH:
-      return 0xDC;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return 0xDD;
-    case SDL_SCANCODE_APOSTROPHE:
-      return 0xDE;
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return 0xE2;
-    default:
-      return 0;
-  }
+  return lookUp(kByPosition, scancode);
 }
 
 // False for SDL's drivers that show nothing (the test runs' dummy driver,
@@ -235,8 +155,11 @@ int comfortableFactor(int usableWidth, int usableHeight) {
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode) {
   if (key >= SDLK_a && key <= SDLK_z) return vk::kLetterA + static_cast<uint32_t>(key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return vk::kDigit0 + static_cast<uint32_t>(key - SDLK_0);
-  if (const uint32_t code = specialKey(key); code != 0) return code;
-  if (const uint32_t code = punctuationKey(key); code != 0) return code;
+  if (key >= SDLK_F1 && key <= SDLK_F12) return vk::kF1 + static_cast<uint32_t>(key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+    return vk::kNumpad0 + 1 + static_cast<uint32_t>(key - SDLK_KP_1);
+  }
+  if (const uint32_t code = lookUp(kByKey, key); code != 0) return code;
   // Keys without a character of their own (SDL marks them with the scancode
   // bit) and not named above stay unknown.
   if ((key & SDLK_SCANCODE_MASK) != 0) return 0;

@@ -3,7 +3,8 @@
 // name entries and the victory. After every frame every field must lie in its
 // range and the fields must agree with each other; the run must still reach
 // what the script was made for; and its first frames must trace exactly as
-// the golden trace kept beside it.
+// the golden trace kept beside it. After an intended change of the game's
+// rules, run the test with VEL_UPDATE_GOLDENS=1 to write that trace again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -316,9 +317,19 @@ TEST(LongRun, TheFirstFramesTraceAsTheGoldenTrace) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
+  const fs::path goldenFile = kFixture / "trace-3000.jsonl.gz";
+  if (std::getenv("VEL_UPDATE_GOLDENS") != nullptr) {
+    // -n leaves the name and time out, so the same trace zips to the same bytes.
+    const std::string zip =
+        "gzip -9 -n -c '" + trace.string() + "' > '" + goldenFile.string() + "'";
+    const int zipped = std::system(zip.c_str());
+    ASSERT_TRUE(WIFEXITED(zipped) && WEXITSTATUS(zipped) == 0) << zip;
+    GTEST_SKIP() << "wrote " << goldenFile;
+  }
+
   std::FILE* fresh = std::fopen(trace.c_str(), "rb");
   ASSERT_NE(fresh, nullptr);
-  const std::string unzip = "gzip -dc '" + (kFixture / "trace-3000.jsonl.gz").string() + "'";
+  const std::string unzip = "gzip -dc '" + goldenFile.string() + "'";
   std::FILE* golden = ::popen(unzip.c_str(), "r");
   ASSERT_NE(golden, nullptr);
   auto readLine = [](std::FILE* file, std::string& line) {

@@ -92,6 +92,7 @@ std::vector<PictureFile> pictureFiles() {
     p.keyed = s.transparentBlack;
   }
   std::vector<PictureFile> files;
+  files.reserve(byFile.size());
   for (auto& [name, p] : byFile) files.push_back(p);
   return files;
 }

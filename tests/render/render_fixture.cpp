@@ -24,6 +24,7 @@ std::string describe(const RecordedBlit& blit) {
 
 std::vector<std::string> describeAll(const std::vector<RecordedBlit>& blits) {
   std::vector<std::string> out;
+  out.reserve(blits.size());
   for (const RecordedBlit& blit : blits) out.push_back(describe(blit));
   return out;
 }
@@ -62,7 +63,7 @@ std::vector<std::string> transcript(const std::vector<RecordedBlit>& blits) {
     open = false;
   };
   for (const RecordedBlit& blit : blits) {
-    const char c = blit.slot == Slot::Zeichensatz ? glyphAt(blit.source) : 0;
+    const char c = blit.slot == Slot::Zeichensatz ? glyphAt(blit.source) : '\0';
     if (c == 0) {
       close();
       out.push_back("[" + std::string(slotInfo(blit.slot).name) + "]");

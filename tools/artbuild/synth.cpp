@@ -339,7 +339,7 @@ void renderVoice(const Voice& v, Stereo& out) {
     const long at = first + i;
     if (at >= static_cast<long>(out.left.size())) break;
     const double t = static_cast<double>(i) / kRate;
-    const double along = count > 1 ? static_cast<double>(i) / (count - 1) : 0.0;
+    const double along = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
     double pitch = v.pitch0 * std::pow(v.pitch1 / v.pitch0, along);
     pitch *= 1.0 + v.vibratoDepth * std::sin(2.0 * kPi * v.vibratoRate * t);
 
@@ -357,8 +357,8 @@ void renderVoice(const Voice& v, Stereo& out) {
       sample = filter(sample);
     }
 
-    const double rise = std::min(1.0, i / attackSamples);
-    const double fall = std::min(1.0, (count - 1 - i) / releaseSamples);
+    const double rise = std::min(1.0, static_cast<double>(i) / attackSamples);
+    const double fall = std::min(1.0, static_cast<double>(count - 1 - i) / releaseSamples);
     const double level = v.volume * rise * fall * std::exp(-v.decay * t);
     out.left[at] += sample * level * gainLeft;
     out.right[at] += sample * level * gainRight;
@@ -379,7 +379,8 @@ std::vector<int16_t> renderRecipe(const Recipe& r) {
   std::vector<int16_t> samples;
   samples.reserve(frames * 2);
   for (size_t i = 0; i < frames; ++i) {
-    const double fade = std::min({1.0, i / edge, (frames - 1 - i) / edge});
+    const double fade =
+        std::min({1.0, static_cast<double>(i) / edge, static_cast<double>(frames - 1 - i) / edge});
     const double scale = r.peak / top * fade * 32767.0;
     samples.push_back(static_cast<int16_t>(std::lround(mix.left[i] * scale)));
     samples.push_back(static_cast<int16_t>(std::lround(mix.right[i] * scale)));

@@ -33,7 +33,7 @@ bool parseKeyName(std::string word, uint32_t& code) {
     return true;
   }
   if (word.size() == 1 && std::isdigit(static_cast<unsigned char>(word[0]))) {
-    code = static_cast<uint32_t>(word[0]);
+    code = static_cast<unsigned char>(word[0]);
     return true;
   }
   for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
