@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
+
+#include "platform/regular_file.h"
 
 namespace vel {
 namespace {
@@ -35,12 +38,13 @@ void writeLe32(uint8_t* p, int32_t value) {
 }
 
 // Reads up to `size` bytes into `buffer` and stores how many the file held.
-// False when the file cannot be opened.
+// False when the file cannot be opened; something other than a regular file
+// (a FIFO, a folder) counts as missing.
 bool readFile(const char* path, uint8_t* buffer, size_t size, size_t& got) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  got = std::fread(buffer, 1, size, file);
-  std::fclose(file);
+  std::vector<uint8_t> bytes;
+  if (!readRegularFilePrefix(path, size, bytes)) return false;
+  got = bytes.size();
+  if (got != 0) std::memcpy(buffer, bytes.data(), got);
   return true;
 }
 

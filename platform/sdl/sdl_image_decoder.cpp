@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/regular_file.h"
 
 namespace vel {
 namespace {
@@ -18,13 +20,8 @@ int32_t le32(const unsigned char* p) {
 
 }  // namespace
 
-bool bmpHeaderPlausible(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  unsigned char header[26];
-  const size_t got = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
-  if (got < 18 || header[0] != 'B' || header[1] != 'M') return false;
+bool bmpHeaderPlausible(const uint8_t* header, size_t got) {
+  if (header == nullptr || got < 18 || header[0] != 'B' || header[1] != 'M') return false;
   const int32_t infoSize = le32(header + 14);
   int32_t width = 0;
   int32_t height = 0;
@@ -42,9 +39,26 @@ bool bmpHeaderPlausible(const char* path) {
   return width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide;
 }
 
+SDL_Surface* loadCheckedBmp(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!readRegularFile(path, kMaxBmpFileBytes, bytes)) return nullptr;
+  return loadCheckedBmp(bytes.data(), bytes.size());
+}
+
+SDL_Surface* loadCheckedBmp(const uint8_t* bytes, size_t size) {
+  if (!bmpHeaderPlausible(bytes, size)) return nullptr;
+  SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+  return source == nullptr ? nullptr : SDL_LoadBMP_RW(source, 1);
+}
+
 Result SdlImageDecoder::decode(const char* path, Image& out) {
-  if (path == nullptr || !bmpHeaderPlausible(path)) return kFail;
-  SDL_Surface* loaded = SDL_LoadBMP(path);
+  std::vector<uint8_t> bytes;
+  if (path == nullptr || !readRegularFile(path, kMaxBmpFileBytes, bytes)) return kFail;
+  return decodeBmp(bytes.data(), bytes.size(), out);
+}
+
+Result decodeBmp(const uint8_t* bytes, size_t size, Image& out) {
+  SDL_Surface* loaded = loadCheckedBmp(bytes, size);
   if (loaded == nullptr) return kFail;
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
   SDL_FreeSurface(loaded);

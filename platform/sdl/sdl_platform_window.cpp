@@ -198,8 +198,7 @@ void setWindowIcon(SDL_Window* window) {
   if (base == nullptr) return;
   const std::string path = std::string(base) + "vel-icon.bmp";
   SDL_free(base);
-  if (!bmpHeaderPlausible(path.c_str())) return;
-  SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+  SDL_Surface* icon = loadCheckedBmp(path.c_str());
   if (icon == nullptr) return;
   SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0, 0, 0));
   SDL_SetWindowIcon(window, icon);

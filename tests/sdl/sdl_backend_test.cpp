@@ -2,6 +2,8 @@
 // with one channel per effect, and the window and queue working together.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/sdl/sdl_platform_parts.h"
 #include "support/test_support.h"
 
@@ -88,6 +90,19 @@ TEST_F(SdlSound, NothingLoadsBeforeTheDeviceIsOpen) {
   std::unique_ptr<SoundClip> clip;
   EXPECT_LT(platform.sound().createClip(clip, "Sounds/Ei.wav", 0, 1), 0);
   EXPECT_EQ(clip, nullptr);
+}
+
+TEST_F(SdlSound, ASoundThatIsNotARegularFileFailsWithoutBlocking) {
+  ASSERT_GE(platform.sound().initialize(2, 2, 22050, 16), 0);
+  test::makeFifo(dir / "Sounds/Ei.wav");
+  std::filesystem::remove(dir / "Sounds/Pock.wav");
+  std::filesystem::create_directory(dir / "Sounds/Pock.wav");
+  test::HangGuard guard(20);
+  for (const char* file : {"Sounds/Ei.wav", "Sounds/Pock.wav"}) {
+    std::unique_ptr<SoundClip> clip;
+    EXPECT_LT(platform.sound().createClip(clip, file, 0, 1), 0) << file;
+    EXPECT_EQ(clip, nullptr) << file;
+  }
 }
 
 TEST(SdlWindow, TheWindowFeedsKeysAndCloseRequestsIntoTheQueue) {

@@ -1,12 +1,14 @@
 #include "support/test_support.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace vel::test {
 namespace {
@@ -56,6 +58,19 @@ std::string readFileText(const std::filesystem::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+HangGuard::HangGuard(unsigned seconds) {
+  ::alarm(seconds);
+}
+
+HangGuard::~HangGuard() {
+  ::alarm(0);
+}
+
+void makeFifo(const std::filesystem::path& path) {
+  std::filesystem::remove_all(path);
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path.string());
 }
 
 }  // namespace vel::test
