@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/display_backend.h"
 #include "platform/sdl/sdl_image_decoder.h"
@@ -141,6 +142,12 @@ class SdlSound final : public SoundDevice {
   std::shared_ptr<MixerState> mixer_;
   int nextChannel_ = 0;
 };
+
+// Loads a WAV file, or its bytes, into a mixer chunk after checking it. Only
+// the sample bytes the file really holds reach the mixer, whatever its
+// header claims. The mixer must be open.
+Result loadWave(const char* fileName, Mix_Chunk*& chunk);
+Result loadWaveBytes(std::vector<uint8_t> bytes, Mix_Chunk*& chunk);
 
 struct SdlPlatform::Parts {
   SdlScreen screen;
