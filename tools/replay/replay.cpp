@@ -1,9 +1,11 @@
 #include "tools/replay/replay.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/program.h"
 #include "platform/sdl/sdl_image_decoder.h"
+#include "tools/replay/field_rules.h"
 #include "tools/replay/trace.h"
 
 namespace vel {
@@ -20,6 +22,7 @@ class Recorder : public FrameObserver, public BlitObserver {
         sound_(sound) {}
 
   void afterFrame() override {
+    if (options_.check) checkFrame();
     if (options_.trace != nullptr) {
       line_.clear();
       appendTraceLine(line_, frame_, sound_.started, program_.game.world,
@@ -39,11 +42,35 @@ class Recorder : public FrameObserver, public BlitObserver {
     windows_.setNextFrame(frame_);
   }
 
+  ReplayCheck checked;
+
   void onBlit(Slot slot, const Rect& source, int32_t x, int32_t y) override {
     if (options_.blits) blits_.push_back(TracedBlit{slot, source, x, y});
   }
 
  private:
+  void checkFrame() {
+    const WorldState& w = program_.game.world;
+    const uint32_t rng = program_.game.rng.state();
+    if (checked.frame < 0) {
+      FieldCheck c;
+      checkFields(c, w, program_.soundBank.soundOn);
+      if (frame_ > 0) checkStep(c, before_, rngBefore_, w, rng);
+      if (!c.ok()) {
+        checked.frame = frame_;
+        checked.failure = c.failure();
+      }
+    }
+    ++checked.framesChecked;
+    if (w.onTitleScreen == 0) {
+      if (frame_ == 0 || before_.onTitleScreen == 1) ++checked.gamesStarted;
+      checked.deepestLevel = std::max(checked.deepestLevel, w.level);
+      if (w.level >= 0 && w.level <= kLastLevel) ++checked.framesInLevel[w.level];
+    }
+    before_ = w;
+    rngBefore_ = rng;
+  }
+
   const ReplayOptions& options_;
   Program& program_;
   HeadlessWindows& windows_;
@@ -52,11 +79,13 @@ class Recorder : public FrameObserver, public BlitObserver {
   int64_t frame_ = 0;
   std::vector<TracedBlit> blits_;
   std::string line_;
+  WorldState before_;
+  uint32_t rngBefore_ = 0;
 };
 
 }  // namespace
 
-int runReplay(const ReplayOptions& options) {
+int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   HeadlessWindows windows;
   HeadlessPresenter presenter;
   SdlImageDecoder images;
@@ -69,6 +98,7 @@ int runReplay(const ReplayOptions& options) {
   program->gameDisplay.setBlitObserver(&recorder);
   const int exitCode = program->run(1);
   program.reset();
+  if (check != nullptr) *check = recorder.checked;
   if (options.trace != nullptr) std::fflush(options.trace);
   return exitCode;
 }
