@@ -82,12 +82,11 @@ bool writeAside(const PendingFile& file) {
   return written && synced && closed;
 }
 
-// A target that is not a plain file (a folder, say) would refuse the rename.
+// A folder in a file's place would refuse the rename; anything else (a link,
+// say) is replaced as it always was.
 bool replaceable(const char* path) {
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  return status.type() == std::filesystem::file_type::not_found ||
-         status.type() == std::filesystem::file_type::regular;
+  return !std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
 }
 
 // The names and the scores only make sense together: every file is written
