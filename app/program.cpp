@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "game/input.h"
 #include "persist/highscores.h"
 
 namespace vel {
@@ -15,22 +16,36 @@ Program::Program(Platform& platform)
 
 void Program::frame() {
   runFrame(game);
+  ++framesRun_;
   if (observer_ != nullptr) observer_->afterFrame();
 }
 
 int Program::run(int showCommand) {
-  if (!windows.registerClass("vel", *this)) return 0;
+  if (start(showCommand)) {
+    while (turn()) {
+    }
+  }
+  return exitCode_;
+}
+
+bool Program::stop(int exitCode) {
+  exitCode_ = exitCode;
+  return false;
+}
+
+bool Program::start(int showCommand) {
+  if (!windows.registerClass("vel", *this)) return stop(0);
   // The client area is exactly 640 x 480; the text writer uses the outer size
   // as its limits, and it must be known before the window asks for it.
   limits.windowHeight = 480 + 2 * windows.systemMetric(metric::kFrameHeight) +
                         windows.systemMetric(metric::kMenuHeight) +
                         windows.systemMetric(metric::kCaptionHeight);
   limits.windowWidth = 640 + 2 * windows.systemMetric(metric::kFrameWidth);
-  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return 0;
+  if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return stop(0);
 
   if (failed(soundBank.init())) {
     windows.messageBox(kSoundErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
-    return 0;
+    return stop(0);
   }
   loadHighscores(game.world);
   setupLevel(game);
@@ -40,33 +55,34 @@ int Program::run(int showCommand) {
                      limits.windowWidth, limits.windowHeight, true);
   if (failed(gameDisplay.createDisplayAndSurfaces())) {
     windows.messageBox(kGraphicsErrorText, kGraphicsErrorCaption, kBoxOk);
-    return 0;
+    return stop(0);
   }
   frame();
   windows.showWindow(showCommand);
+  return true;
+}
 
-  for (;;) {
-    Message message;
-    if (windows.peekMessage(message)) {
-      if (!windows.getMessage(message)) break;
-      if (windows.translateAccelerator(message)) continue;
-      windows.dispatchMessage(message);
-      continue;
-    }
-    // Idle: nothing at all is pending, not even a paint message.
-    const Result level = gameDisplay.testCooperativeLevel();
-    if (level == kExclusiveModeAlreadySet) {
-      windows.sleep(10);
-    } else if (level == kWrongMode) {
-      gameDisplay.releaseSurfaces();
-      gameDisplay.createDisplayAndSurfaces();
-      windows.postMessage(msg::kPaint, 0, 0);
-    } else if (!failed(level)) {
-      frame();
-      soundBank.playEffect(fx::kSharkBite);
-    }
+bool Program::turn() {
+  Message message;
+  if (windows.peekMessage(message)) {
+    if (!windows.getMessage(message)) return stop(0);
+    if (windows.translateAccelerator(message)) return true;
+    windows.dispatchMessage(message);
+    return true;
   }
-  return 0;
+  // Idle: nothing at all is pending, not even a paint message.
+  const Result level = gameDisplay.testCooperativeLevel();
+  if (level == kExclusiveModeAlreadySet) {
+    windows.sleep(10);
+  } else if (level == kWrongMode) {
+    gameDisplay.releaseSurfaces();
+    gameDisplay.createDisplayAndSurfaces();
+    windows.postMessage(msg::kPaint, 0, 0);
+  } else if (!failed(level)) {
+    frame();
+    soundBank.playEffect(fx::kSharkBite);
+  }
+  return true;
 }
 
 int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
@@ -90,10 +106,13 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
       return 0;
     }
     case msg::kKeyDown:
-      onKeyDown(static_cast<uint32_t>(wParam));
+      if (keyDown(game, static_cast<uint32_t>(wParam)) == KeyOutcome::NameEntered) {
+        insertHighscore(game.world, game.world.nameBuffer);
+        saveHighscores(game.world);
+      }
       return windows.defWindowProc(id, wParam, lParam);
     case msg::kKeyUp:
-      onKeyUp(static_cast<uint32_t>(wParam));
+      keyUp(game, static_cast<uint32_t>(wParam));
       return windows.defWindowProc(id, wParam, lParam);
     case msg::kCommand:
       onCommand(static_cast<uint32_t>(wParam & 0xFFFF));
@@ -101,50 +120,6 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
     default:
       return windows.defWindowProc(id, wParam, lParam);
   }
-}
-
-void Program::onKeyDown(uint32_t key) {
-  WorldState& w = game.world;
-  if (w.enteringName == 0) {
-    if (w.stunned == 0 && key == vk::kUp) w.swimDy = -2;
-    if (w.stunned == 0 && key == vk::kDown) w.swimDy = 2;
-    if (w.stunned == 0 && key == vk::kLeft) {
-      w.swimDx = -2;
-      w.facingRight = 0;
-    }
-    if (w.stunned == 0 && key == vk::kRight) {
-      w.swimDx = 2;
-      w.facingRight = 1;
-    }
-    if (key == vk::kSpace && w.onTitleScreen != 0) {
-      w.onTitleScreen = 0;
-      w.level = w.startLevel;
-      setupLevel(game);
-      w.introTimer = 5000;
-    }
-    if (w.onTitleScreen != 0) {
-      if (key == vk::kDown && w.startLevel > 0) --w.startLevel;
-      if (key == vk::kUp && w.startLevel < w.highestLevel) ++w.startLevel;
-    }
-    return;
-  }
-  // Name entry: every key above 0x40 is a letter, stored as its key code.
-  if (key > 0x40) {
-    w.nameBuffer[w.nameLength] = static_cast<uint8_t>(key & 0xFF);
-    ++w.nameLength;
-  }
-  if (w.nameLength > 6 || key == vk::kEnter) {
-    w.enteringName = 0;
-    insertHighscore(w, w.nameBuffer);
-    saveHighscores(w);
-  }
-}
-
-void Program::onKeyUp(uint32_t key) {
-  WorldState& w = game.world;
-  if (w.stunned != 0) return;
-  if (key == vk::kLeft || key == vk::kRight) w.swimDx = 0;
-  if (key == vk::kUp || key == vk::kDown) w.swimDy = 0;
 }
 
 void Program::onCommand(uint32_t id) {

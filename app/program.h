@@ -42,6 +42,15 @@ class Program : public WindowProcedure, public EffectPlayer {
   // The entry point: start-up, then the loop until the window is closed.
   // Returns the exit code, 0 on every path.
   int run(int showCommand);
+  // The same in pieces, for a host that cannot block (a browser calls turn()
+  // from its animation callback): start-up up to the shown window, false
+  // when the program ends right there; then one turn of the message loop at
+  // a time, false once the quit message has been taken.
+  bool start(int showCommand);
+  bool turn();
+  int exitCode() const { return exitCode_; }
+  // How many frames have run, the start-up frame included.
+  int64_t framesRun() const { return framesRun_; }
 
   // The window procedure.
   int64_t handle(uint32_t id, uint64_t wParam, int64_t lParam) override;
@@ -60,11 +69,13 @@ class Program : public WindowProcedure, public EffectPlayer {
 
  private:
   void frame();
-  void onKeyDown(uint32_t key);
-  void onKeyUp(uint32_t key);
   void onCommand(uint32_t id);
+  // Ends the program with this exit code; returns false for the caller.
+  bool stop(int exitCode);
 
   FrameObserver* observer_ = nullptr;
+  int exitCode_ = 0;
+  int64_t framesRun_ = 0;
 };
 
 }  // namespace vel

@@ -1,13 +1,17 @@
 #include "audio/sound_bank.h"
 
+#include <iterator>
+
 namespace vel {
 namespace {
 
-constexpr const char* kFiles[kEffectCount] = {
+// By effect number (game/effects.h).
+constexpr const char* kFiles[] = {
     "Sounds/Ei.wav",    "Sounds/Haibiss.wav", "Sounds/drop.wav", "Sounds/Koboldtreffer.wav",
     "Sounds/Krebs.wav", "Sounds/Pock.wav",    "Sounds/Bock.wav", "Sounds/Juhu.wav",
     "Sounds/Furz.wav",  "Sounds/Bells.wav",
 };
+static_assert(std::size(kFiles) == kEffectCount, "one sound file for every effect");
 
 // Priority cooperative level; the output is 22050 Hz, 16-bit stereo.
 constexpr int32_t kPriorityLevel = 2;

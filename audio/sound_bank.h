@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/effects.h"
 #include "platform/sound_device.h"
 
 namespace vel {
 
-constexpr int kEffectCount = 10;
+constexpr int kEffectCount = fx::kCount;
 
 const char* effectFile(int effect);
 

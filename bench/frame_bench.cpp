@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_image_decoder.h"
 
 namespace vel {
 namespace {
@@ -35,7 +35,7 @@ struct Bench {
 
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   Platform platform{windows, presenter, images, sound};
   std::unique_ptr<Program> program;

@@ -13,9 +13,9 @@ constexpr int32_t kScoringPlayerY = 300;
 
 void steerFish(Game& game, int i) {
   WorldState& w = game.world;
-  if (game.rand() % kSteerChance == 0) w.fishDx[i] = game.rand() % 3 * 2 - 2;
+  if (game.rand() % kSteerChance == 0) w.fishDx[i] = evenSpeed(game.rand(), 2);
   // This also ends a sinking fish's stun: it may swim off before it lands.
-  if (game.rand() % kSteerChance == 0) w.fishDy[i] = game.rand() % 3 * 2 - 2;
+  if (game.rand() % kSteerChance == 0) w.fishDy[i] = evenSpeed(game.rand(), 2);
   if (w.blueInkTimer != 0) w.fishDx[i] = fleeFrom(w.fishX[i], w.blueSquidX, kFleeSpeed);
 }
 
@@ -34,9 +34,7 @@ void moveFish(WorldState& w, int i) {
 }
 
 bool fishTouchesPlayer(const WorldState& w, int i) {
-  const int32_t left = 2 * w.scrollX;
-  return left + 258 < w.fishX[i] && w.fishX[i] < left + 318 && w.playerY - 20 < w.fishY[i] &&
-         w.fishY[i] < w.playerY + 20;
+  return kFishContact.holds(2 * w.scrollX, w.playerY, w.fishX[i], w.fishY[i]);
 }
 
 void touchFish(Game& game, int i) {
@@ -47,7 +45,7 @@ void touchFish(Game& game, int i) {
     w.fishDy[i] = kSinking;
     return;
   }
-  if (w.stunTimer == 0 && w.playerY < 400) game.playEffect(fx::kBock);
+  if (w.stunTimer == 0 && w.playerY < kSilentHitY) game.playEffect(fx::kBock);
   stunPlayer(game, w.fishDx[i]);
   dropCarriedEgg(game);
   checkLevelAdvance(game);

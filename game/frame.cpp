@@ -77,7 +77,7 @@ int32_t runFrame(Game& game) {
     testGameOver(game);
   }
   // Also when the game ended in this very frame: the title covers its picture.
-  if (w.onTitleScreen != 0) painter.drawTitleScreen();
+  if (w.onTitleScreen != 0) painter.drawTitleScreen(decideTitleFrame(game));
   return painter.presentFrame();
 }
 

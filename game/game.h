@@ -4,29 +4,26 @@
 #pragma once
 #include <cstdint>
 
+#include "game/effects.h"
 #include "game/rng.h"
+#include "game/rules.h"
 #include "game/world_state.h"
 
 namespace vel {
-
-// Sound effect numbers.
-namespace fx {
-constexpr int kEgg = 0;        // an egg is picked up
-constexpr int kSharkBite = 1;  // a shark or octopus hits; also after idle-path frames
-constexpr int kDrop = 2;       // an egg is delivered
-constexpr int kFloorBump = 3;  // the stunned player reaches the floor
-constexpr int kCrab = 4;       // a crab bites
-constexpr int kPock = 5;       // a fish is stunned under red ink
-constexpr int kBock = 6;       // a fish hits the player
-constexpr int kNewLevel = 7;   // a level other than the first is set up
-constexpr int kInk = 8;        // a squid releases its ink
-constexpr int kVictory = 9;    // the game is won
-}  // namespace fx
 
 class EffectPlayer {
  public:
   virtual ~EffectPlayer() = default;
   virtual void playEffect(int effect) = 0;
+};
+
+// What a title frame shows over the title picture, decided by the frame
+// routine before the painter draws it.
+enum class TitleFrame {
+  HighscoreList,
+  NamePrompt,
+  // A score that did not qualify: nothing over the title picture this frame.
+  Nothing,
 };
 
 // The drawing steps of a frame, in the order the frame calls them.
@@ -41,7 +38,7 @@ class FramePainter {
   virtual void drawCreatures() = 0;
   virtual void drawFrontScenery() = 0;
   virtual void drawHud() = 0;
-  virtual void drawTitleScreen() = 0;
+  virtual void drawTitleScreen(TitleFrame shows) = 0;
   virtual int32_t presentFrame() = 0;
 };
 
@@ -63,7 +60,7 @@ void setupLevel(Game& game);
 // One frame: the game step when a game runs, its picture, the title screen
 // when it shows, and the present. Returns the present's result.
 int32_t runFrame(Game& game);
-// The game step alone (steps 1 to 19 of a frame), without drawing.
+// The game step alone, without drawing.
 void stepGame(Game& game);
 void stunPlayer(Game& game, int32_t dx);
 
@@ -76,10 +73,10 @@ void endGame(Game& game);
 void runVictoryCountdown(Game& game);
 // The game-over test at the end of a game frame.
 void testGameOver(Game& game);
-// The decision at the top of every title frame: true when the name prompt is
-// to be drawn, false when the highscore list is to be drawn, and false with
-// `drawNothingMore` set when the score did not qualify (nothing more this frame).
-bool titleFrameShowsPrompt(Game& game, bool& drawNothingMore);
+// The decision at the top of every title frame. A score too low for the table
+// ends the name entry here, resetting the score, and the frame shows nothing
+// over the title picture.
+TitleFrame decideTitleFrame(Game& game);
 
 // Creatures.
 void updateFish(Game& game);
@@ -87,13 +84,5 @@ void updateSharks(Game& game);
 void updateOctopuses(Game& game);
 void updateCrabs(Game& game);
 void updateSquids(Game& game);
-
-// Which squids a level has.
-constexpr bool levelHasBlueSquid(int32_t level) {
-  return level == 1 || level > 2;
-}
-constexpr bool levelHasRedSquid(int32_t level) {
-  return level > 1;
-}
 
 }  // namespace vel

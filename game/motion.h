@@ -2,12 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "game/rules.h"
+
 namespace vel {
 
-// Every creature stays between these, turned back by `reflect`.
-constexpr int32_t kMinX = 500;
-constexpr int32_t kMaxX = 8192;
-constexpr int32_t kMaxY = 420;
 // Fish, sharks and octopuses flee the blue ink at this speed; crabs slower.
 constexpr int32_t kFleeSpeed = 4;
 
@@ -25,11 +23,6 @@ constexpr void reflect(int32_t& v, int32_t& d, int32_t lo, int32_t hi) {
 // of it go left, all others right.
 constexpr int32_t fleeFrom(int32_t x, int32_t squidX, int32_t speed) {
   return x <= squidX ? -speed : speed;
-}
-
-// The world x at which the player's sprite begins.
-constexpr int32_t playerWorldX(int32_t scrollX) {
-  return 2 * scrollX + 288;
 }
 
 }  // namespace vel

@@ -9,14 +9,12 @@ constexpr int32_t kSteerChance = 100;
 constexpr int32_t kCrabSpeed = 2;
 constexpr int32_t kCrabBiteEnergy = 3;
 constexpr int32_t kCrabBitePause = 4;
-// Crabs reach only a player lying lower than this.
-constexpr int32_t kCrabReachY = 400;
 
 // A shark or octopus touching the player. A lasting touch repeats this every
 // frame: it drains energy each time but sounds only when the stun begins.
 void hitPlayer(Game& game, int32_t dx) {
   WorldState& w = game.world;
-  if (w.stunTimer == 0 && w.playerY < 400) game.playEffect(fx::kSharkBite);
+  if (w.stunTimer == 0 && w.playerY < kSilentHitY) game.playEffect(fx::kSharkBite);
   stunPlayer(game, dx);
   w.energy -= 1;
   dropCarriedEgg(game);
@@ -41,14 +39,12 @@ int32_t approach(int32_t x, int32_t playerX, int32_t speed, int32_t current) {
 
 void updateShark(Game& game, int i) {
   WorldState& w = game.world;
-  if (game.rand() % kSteerChance == 0) w.sharkDx[i] = game.rand() % 5 * 2 - 4;
-  if (game.rand() % kSteerChance == 0) w.sharkDy[i] = game.rand() % 3 * 2 - 2;
+  if (game.rand() % kSteerChance == 0) w.sharkDx[i] = evenSpeed(game.rand(), 4);
+  if (game.rand() % kSteerChance == 0) w.sharkDy[i] = evenSpeed(game.rand(), 2);
   if (w.blueInkTimer != 0) w.sharkDx[i] = fleeFrom(w.sharkX[i], w.blueSquidX, kFleeSpeed);
   swim(w.introTimer != 0, w.sharkX[i], w.sharkY[i], w.sharkDx[i], w.sharkDy[i]);
 
-  const int32_t left = 2 * w.scrollX;
-  if (left + 228 < w.sharkX[i] && w.sharkX[i] < left + 348 && w.playerY - 20 < w.sharkY[i] &&
-      w.sharkY[i] < w.playerY + 20) {
+  if (kSharkContact.holds(2 * w.scrollX, w.playerY, w.sharkX[i], w.sharkY[i])) {
     hitPlayer(game, w.sharkDx[i]);
   }
 }
@@ -59,24 +55,20 @@ void updateOctopus(Game& game, int i) {
   // the player.
   if (game.rand() % kSteerChance == 0) {
     w.octoDx[i] = approach(w.octoX[i], playerWorldX(w.scrollX), 2, w.octoDx[i]);
-    if (game.rand() % 3 == 0) w.octoDx[i] = game.rand() % 3 * 2 - 2;
-    if (game.rand() % kSteerChance == 0) w.octoDy[i] = game.rand() % 3 * 2 - 2;
+    if (game.rand() % 3 == 0) w.octoDx[i] = evenSpeed(game.rand(), 2);
+    if (game.rand() % kSteerChance == 0) w.octoDy[i] = evenSpeed(game.rand(), 2);
   }
   if (w.blueInkTimer != 0) w.octoDx[i] = fleeFrom(w.octoX[i], w.blueSquidX, kFleeSpeed);
   swim(w.introTimer != 0, w.octoX[i], w.octoY[i], w.octoDx[i], w.octoDy[i]);
 
-  // The window is lopsided: an octopus whose left edge is at or right of the
-  // player's never touches it, and it reaches further above than below.
-  const int32_t left = 2 * w.scrollX;
-  if (left + 168 < w.octoX[i] && w.octoX[i] < left + 288 && w.playerY - 80 < w.octoY[i] &&
-      w.octoY[i] < w.playerY + 10) {
+  if (kOctopusContact.holds(2 * w.scrollX, w.playerY, w.octoX[i], w.octoY[i])) {
     hitPlayer(game, w.octoDx[i]);
   }
 }
 
 void updateCrab(Game& game, int i) {
   WorldState& w = game.world;
-  if (game.rand() % kSteerChance == 0) w.crabDx[i] = game.rand() % 3 * 2 - 2;
+  if (game.rand() % kSteerChance == 0) w.crabDx[i] = evenSpeed(game.rand(), 2);
   if (w.blueInkTimer != 0) w.crabDx[i] = fleeFrom(w.crabX[i], w.blueSquidX, kCrabSpeed);
   // A stunned player draws the crabs in, even against the ink.
   if (w.stunTimer != 0) {
@@ -85,8 +77,7 @@ void updateCrab(Game& game, int i) {
   if (w.introTimer == 0) w.crabX[i] += w.crabDx[i];
   reflect(w.crabX[i], w.crabDx[i], kMinX, kMaxX);
 
-  const int32_t left = 2 * w.scrollX;
-  if (left + 258 < w.crabX[i] && w.crabX[i] < left + 318 && w.playerY > kCrabReachY) {
+  if (kCrabContact.holds(2 * w.scrollX, w.playerY, w.crabX[i])) {
     w.energy -= kCrabBiteEnergy;
     dropCarriedEgg(game);
     // The pause keeps a lasting bite, or several crabs at once, to one sound.

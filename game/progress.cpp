@@ -5,8 +5,7 @@ namespace vel {
 void updateEggs(Game& game) {
   WorldState& w = game.world;
   if (w.carryingEgg != 0) {
-    // The nest is found by the camera position alone, at the level's left end.
-    if (w.playerY > 350 && w.scrollX < 50) {
+    if (w.playerY > kNestBelowY && w.scrollX < kNestReachScrollX) {
       w.carryingEgg = 0;
       w.score += 10;
       w.eggsSaved += 1;
@@ -18,8 +17,8 @@ void updateEggs(Game& game) {
   // Only one egg can be carried: of several in reach, the lowest index is taken.
   const int32_t left = 2 * w.scrollX;
   for (int i = 0; i < kEggCount; ++i) {
-    if (left + 256 < w.eggX[i] && w.eggX[i] < left + 320 && w.playerY > 400 &&
-        w.eggPresent[i] != 0 && w.carryingEgg == 0) {
+    if (kEggContact.holds(left, w.playerY, w.eggX[i]) && w.eggPresent[i] != 0 &&
+        w.carryingEgg == 0) {
       game.playEffect(fx::kEgg);
       w.eggPresent[i] = 0;
       w.carryingEgg = 1;
@@ -32,7 +31,7 @@ void dropCarriedEgg(Game& game) {
   WorldState& w = game.world;
   if (w.carryingEgg == 0) return;
   w.carryingEgg = 0;
-  w.eggLostTimer = 60;
+  w.eggLostTimer = kEggLostFrames;
 }
 
 void checkLevelAdvance(Game& game) {
@@ -40,7 +39,7 @@ void checkLevelAdvance(Game& game) {
   if (w.eggsLeft != 0) return;
   ++w.level;
   setupLevel(game);
-  w.introTimer = 5000;
+  w.introTimer = kIntroFrames;
 }
 
 void endGame(Game& game) {
@@ -54,7 +53,7 @@ void runVictoryCountdown(Game& game) {
   WorldState& w = game.world;
   if (w.victoryTimer == 0) return;
   --w.victoryTimer;
-  game.painter->fillBackground(w.animCounter / 8);
+  game.painter->fillBackground(w.animCounter / kFramesPerAnimStep);
   if (w.victoryTimer == 0) endGame(game);
 }
 
@@ -62,17 +61,15 @@ void testGameOver(Game& game) {
   if (game.world.energy < 0) endGame(game);
 }
 
-bool titleFrameShowsPrompt(Game& game, bool& drawNothingMore) {
+TitleFrame decideTitleFrame(Game& game) {
   WorldState& w = game.world;
-  drawNothingMore = false;
-  if (w.enteringName == 0) return false;
+  if (w.enteringName == 0) return TitleFrame::HighscoreList;
   if (w.score < w.highscores.highscoreScores[kHighscoreEntries - 1]) {
     w.score = 0;
     w.enteringName = 0;
-    drawNothingMore = true;
-    return false;
+    return TitleFrame::Nothing;
   }
-  return true;
+  return TitleFrame::NamePrompt;
 }
 
 }  // namespace vel

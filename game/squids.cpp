@@ -6,12 +6,8 @@ namespace {
 constexpr int32_t kNudgePoints = 50;
 constexpr int32_t kBlueInkFrames = 500;
 constexpr int32_t kRedInkFrames = 1500;
-// The player must be down at the squid, which stands on the floor.
-constexpr int32_t kNudgeMinY = 350;
-
 bool nudges(const WorldState& w, int32_t squidX) {
-  const int32_t left = 2 * w.scrollX;
-  return left + 224 < squidX && squidX < left + 352 && w.playerY > kNudgeMinY;
+  return kSquidContact.holds(2 * w.scrollX, w.playerY, squidX);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ HighscoreTable defaultHighscores() {
   return table;
 }
 
-WorldState::WorldState() : highscores(defaultHighscores()) {}
+WorldState::WorldState() : highscores(defaultHighscores()) {
+  // A program starts on the title, with a blank name of seven characters.
+  onTitleScreen = 1;
+  std::memset(nameBuffer, ' ', kNameLetters);
+}
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/little_endian.h"
 #include "platform/regular_file.h"
 
 namespace vel {
@@ -22,20 +23,6 @@ namespace {
 constexpr const char* kNamesFile = "HighscoreNames.sav";
 constexpr const char* kScoresFile = "Highscore.sav";
 constexpr const char* kLevelFile = "Level.sav";
-
-int32_t readLe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void writeLe32(uint8_t* p, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Reads up to `size` bytes into `buffer` and stores how many the file held.
 // False when the file cannot be opened; something other than a regular file
@@ -156,7 +143,7 @@ void loadHighscores(WorldState& world) {
   size_t scoreBytes = 0;
   if (readFile(kScoresFile, scores, sizeof scores, scoreBytes)) {
     for (size_t i = 0; i + 4 <= scoreBytes; i += 4) {
-      table.highscoreScores[i / 4] = readLe32(scores + i);
+      table.highscoreScores[i / 4] = readLe32Signed(scores + i);
     }
   }
 
@@ -164,7 +151,7 @@ void loadHighscores(WorldState& world) {
   uint8_t level[4];
   size_t levelBytes = 0;
   if (readFile(kLevelFile, level, sizeof level, levelBytes) && levelBytes == sizeof level) {
-    const int32_t value = readLe32(level);
+    const int32_t value = readLe32Signed(level);
     world.highestLevel = value >= 0 && value <= kLastLevel ? value : 0;
   }
 }
@@ -176,9 +163,10 @@ bool saveHighscores(const WorldState& world) {
     std::memcpy(names + i * kStoredNameBytes, table.highscoreNames[i], kStoredNameBytes);
   }
   uint8_t scores[kHighscoreEntries * 4];
-  for (int i = 0; i < kHighscoreEntries; ++i) writeLe32(scores + 4 * i, table.highscoreScores[i]);
+  for (int i = 0; i < kHighscoreEntries; ++i)
+    writeLe32(scores + 4 * i, static_cast<uint32_t>(table.highscoreScores[i]));
   uint8_t level[4];
-  writeLe32(level, world.level);
+  writeLe32(level, static_cast<uint32_t>(world.level));
 
   const PendingFile files[] = {{kNamesFile, names, sizeof names},
                                {kScoresFile, scores, sizeof scores},

@@ -31,10 +31,6 @@ class DisplayLayer {
   void updateWindowRect();
   void releaseAll();
 
-  bool isOpen() const { return open_; }
-  const uint16_t* backBuffer() const { return back_.data(); }
-  uint16_t* backBuffer() { return back_.data(); }
-
  private:
   Presenter& presenter_;
   ImageDecoder& decoder_;

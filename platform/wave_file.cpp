@@ -1,21 +1,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/regular_file.h"
 #include "platform/sound_device.h"
 
 namespace vel {
-namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-}  // namespace
 
 Result checkWaveBytes(const uint8_t* bytes, size_t size, WaveFormat* format) {
   if (bytes == nullptr && size != 0) return kInvalidArg;
@@ -28,15 +18,15 @@ Result checkWaveBytes(const uint8_t* bytes, size_t size, WaveFormat* format) {
   uint64_t at = 12;
   for (int chunks = 0; chunks < 1024 && at + 8 <= size; ++chunks) {
     const uint8_t* chunk = bytes + at;
-    const uint32_t length = le32(chunk + 4);
+    const uint32_t length = readLe32(chunk + 4);
     at += 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (length < 16 || at + 16 > size) return kFail;
       const uint8_t* fmt = bytes + at;
-      found.formatTag = le16(fmt);
-      found.channels = le16(fmt + 2);
-      found.samplesPerSecond = le32(fmt + 4);
-      found.bitsPerSample = le16(fmt + 14);
+      found.formatTag = readLe16(fmt);
+      found.channels = readLe16(fmt + 2);
+      found.samplesPerSecond = readLe32(fmt + 4);
+      found.bitsPerSample = readLe16(fmt + 14);
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat || length == 0) return kFail;

@@ -102,9 +102,6 @@ class WindowSystem {
   void sleep(uint32_t milliseconds) { backend_.sleep(milliseconds); }
   int systemMetric(int index) const { return backend_.systemMetric(index); }
 
-  bool hasPendingInput() const { return !input_.empty(); }
-  bool hasPendingPosted() const { return !posted_.empty(); }
-
  private:
   bool nextMessage(Message& out, bool remove);
 

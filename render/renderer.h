@@ -1,4 +1,5 @@
-// Draws a frame's picture from the world state: scenery, sprites, text.
+// Draws a frame's picture from the world state: scenery, sprites, text. It
+// only reads the game; every decision that changes the world is the game's.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +17,7 @@ struct TextLimits {
 
 class Renderer : public FramePainter {
  public:
-  Renderer(GameDisplay& display, Game& game, const TextLimits& limits)
+  Renderer(GameDisplay& display, const Game& game, const TextLimits& limits)
       : display_(display), game_(game), limits_(limits) {}
 
   // Blits cut to the 640 x 480 screen; false when the block lay wholly outside.
@@ -36,7 +37,7 @@ class Renderer : public FramePainter {
   void drawCreatures() override;
   void drawFrontScenery() override;
   void drawHud() override;
-  void drawTitleScreen() override;
+  void drawTitleScreen(TitleFrame shows) override;
   int32_t presentFrame() override;
 
  private:
@@ -48,7 +49,7 @@ class Renderer : public FramePainter {
   void drawNamePrompt();
 
   GameDisplay& display_;
-  Game& game_;
+  const Game& game_;
   const TextLimits& limits_;
 };
 

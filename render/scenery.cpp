@@ -12,11 +12,8 @@ namespace {
 using S = Slot;
 constexpr std::optional<Slot> kNothing = std::nullopt;
 
-constexpr int32_t kLevels = 8;
-
 // Far scenery by level and column code; codes 0 and 5 leave the column empty.
-constexpr int32_t kFarCodes = 6;
-constexpr std::optional<Slot> kFarScenery[kLevels][kFarCodes] = {
+constexpr std::optional<Slot> kFarScenery[kLevelCount][kBackdropCodes] = {
     {kNothing, S::Seegras, S::Wasserpest, S::Seegras2, S::Wasserpest2, kNothing},
     {kNothing, S::Seegras, S::Wasserpest, S::Wasserpest2, S::Korallen1, kNothing},
     {kNothing, S::Korallen2, S::Seegras2, S::Wasserpest2, S::Wasserpest, kNothing},
@@ -27,14 +24,12 @@ constexpr std::optional<Slot> kFarScenery[kLevels][kFarCodes] = {
     {kNothing, S::Turm, S::Spitze, S::Vulkan, S::Korallen2, kNothing},
 };
 
-constexpr Slot kGravel[kLevels] = {S::Kies, S::Kies2, S::Kies,  S::Kies3,
-                                   S::Kies, S::Kies4, S::Kies3, S::Kies2};
+constexpr Slot kGravel[kLevelCount] = {S::Kies, S::Kies2, S::Kies,  S::Kies3,
+                                       S::Kies, S::Kies4, S::Kies3, S::Kies2};
 
-// Front scenery by level and slot code; code 9, the anemone, is the same in
-// every level and handled apart.
-constexpr int32_t kNestCode = 9;
-constexpr int32_t kFrontCodes = 9;
-constexpr std::optional<Slot> kFrontScenery[kLevels][kFrontCodes] = {
+// Front scenery by level and slot code; kNestCode, the anemone, is the same
+// in every level and handled apart.
+constexpr std::optional<Slot> kFrontScenery[kLevelCount][kDecorCodes] = {
     {kNothing, kNothing, S::Vordergras1, S::Seegras256, kNothing, kNothing, kNothing, S::Schwamm1,
      kNothing},
     {kNothing, kNothing, S::Vordergras1, S::Seegras256, kNothing, kNothing, S::Anemone, kNothing,
@@ -52,7 +47,7 @@ constexpr std::optional<Slot> kFrontScenery[kLevels][kFrontCodes] = {
 };
 
 constexpr bool validLevel(int32_t level) {
-  return level >= 0 && level < kLevels;
+  return level >= 0 && level < kLevelCount;
 }
 
 constexpr int32_t kColumnWidth = 256;
@@ -60,7 +55,7 @@ constexpr int32_t kFarHeight = 480;
 constexpr int32_t kFrontSize = 256;
 constexpr int32_t kFrontY = 224;
 constexpr int32_t kFloorTileWidth = 64;
-constexpr int32_t kFloorY = 419;
+constexpr int32_t kGravelY = 419;
 constexpr int32_t kEggSize = 7;
 constexpr int32_t kEggY = 430;
 constexpr int32_t kInkSize = 256;
@@ -75,7 +70,7 @@ void Renderer::drawFarScenery(int32_t level) {
   const WorldState& w = game_.world;
   for (int32_t c = 0; c < kBackdropColumns; ++c) {
     const int32_t code = w.backdropColumns[c];
-    if (code < 0 || code >= kFarCodes) continue;
+    if (code < 0 || code >= kBackdropCodes) continue;
     const std::optional<Slot> picture = kFarScenery[level][code];
     if (picture)
       blitClipped(kColumnWidth * c - w.scrollX, 0, *picture, kColumnWidth, kFarHeight, 0, 0);
@@ -88,7 +83,7 @@ void Renderer::drawFloorAndEggs() {
   const Slot gravel = kGravel[w.level];
   // The screen's bottom edge cuts each 64-row request to the gravel's 61 rows.
   for (int32_t t = 0; t < kFloorTiles; ++t) {
-    blitClipped(kFloorTileWidth * t - 2 * w.scrollX, kFloorY, gravel, kFloorTileWidth,
+    blitClipped(kFloorTileWidth * t - 2 * w.scrollX, kGravelY, gravel, kFloorTileWidth,
                 kFloorTileWidth, w.floorTiles[t], 0);
   }
   for (int32_t i = 0; i < kEggCount; ++i) {
@@ -131,7 +126,7 @@ void Renderer::drawFrontScenery() {
     std::optional<Slot> picture = kNothing;
     if (code == kNestCode) {
       picture = Slot::Nest;
-    } else if (code >= 0 && code < kFrontCodes) {
+    } else if (code >= 0 && code < kDecorCodes) {
       picture = kFrontScenery[w.level][code];
     }
     if (picture) {

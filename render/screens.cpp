@@ -8,7 +8,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kVictoryLevel = 7;
 constexpr const char* kPlaceLabels[kHighscoreEntries] = {"1.", "2.", "3.", "4.",
                                                          "5.", "6.", "7.", "8."};
 
@@ -35,7 +34,7 @@ void Renderer::drawPlayingHud() {
 
 void Renderer::drawIntro() {
   const WorldState& w = game_.world;
-  const bool victory = w.level == kVictoryLevel && w.victoryTimer != 0;
+  const bool victory = w.level == kLastLevel && w.victoryTimer != 0;
   if (w.level != 0) {
     drawText(168, 64, "LEVEL   GESCHAFFT !");
     // `level` is already the index of the new level, so its digit, standing in
@@ -58,16 +57,18 @@ void Renderer::drawIntro() {
   }
 }
 
-void Renderer::drawTitleScreen() {
+void Renderer::drawTitleScreen(TitleFrame shows) {
   display_.blitSlot(Slot::Titelbild, 0, 0, nullptr);
-  bool drawNothingMore = false;
-  const bool prompt = titleFrameShowsPrompt(game_, drawNothingMore);
-  // A score that did not qualify leaves the title picture alone for a frame.
-  if (drawNothingMore) return;
-  if (prompt) {
-    drawNamePrompt();
-  } else {
-    drawHighscoreList();
+  switch (shows) {
+    case TitleFrame::NamePrompt:
+      drawNamePrompt();
+      break;
+    case TitleFrame::HighscoreList:
+      drawHighscoreList();
+      break;
+    case TitleFrame::Nothing:
+      // A score that did not qualify leaves the title picture alone for a frame.
+      break;
   }
 }
 

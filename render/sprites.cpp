@@ -1,6 +1,6 @@
 // The clown fish and the creatures, each cut from a strip of equal frames.
-// All animated sprites share one frame number, animCounter / 8, so they
-// animate in step.
+// All animated sprites share one frame number, animCounter divided by
+// kFramesPerAnimStep, so they animate in step.
 #include "render/renderer.h"
 
 namespace vel {
@@ -8,16 +8,13 @@ namespace {
 
 using S = Slot;
 
-constexpr int32_t kLevels = 8;
-constexpr int32_t kFishKinds = 3;
-constexpr Slot kFishSheets[kLevels][kFishKinds] = {
+constexpr Slot kFishSheets[kLevelCount][kFishKinds] = {
     {S::LilaFisch, S::GelbFisch, S::Gruenfisch},  {S::BraunFisch, S::Gruenfisch, S::Schildkroete},
     {S::LilaFisch, S::Rotfisch, S::BraunFisch},   {S::LilaFisch, S::GelbFisch, S::Schildkroete},
     {S::Rotfisch, S::Schildkroete, S::GelbFisch}, {S::Sardelle, S::Gruenfisch, S::LilaFisch},
     {S::Sardelle, S::BraunFisch, S::Rotfisch},    {S::Sardelle, S::Gruenfisch, S::Rotfisch},
 };
 
-constexpr int32_t kPlayerScreenX = 288;
 constexpr int32_t kSmall = 64;   // fish, the player, the height of sharks and crabs
 constexpr int32_t kLarge = 128;  // sharks' and crabs' width, octopuses and squids
 constexpr int32_t kCrabY = 400;
@@ -65,23 +62,23 @@ int32_t squidFrameX(int32_t squidX, bool used, int32_t playerX) {
 void Renderer::drawPlayer() {
   const WorldState& w = game_.world;
   blitClipped(kPlayerScreenX, w.playerY, Slot::Fischi, kSmall, kSmall,
-              playerFrameX(w, w.animCounter / 8), 0);
+              playerFrameX(w, w.animCounter / kFramesPerAnimStep), 0);
 }
 
 void Renderer::drawSquid(Slot sheet, int32_t squidX, bool used) {
   const WorldState& w = game_.world;
-  const int32_t playerX = 2 * w.scrollX + kPlayerScreenX;
+  const int32_t playerX = playerWorldX(w.scrollX);
   blitClipped(squidX - 2 * w.scrollX, kSquidY, sheet, kLarge, kLarge,
               squidFrameX(squidX, used, playerX), 0);
 }
 
 void Renderer::drawCreatures() {
   const WorldState& w = game_.world;
-  const int32_t anim = w.animCounter / 8;
+  const int32_t anim = w.animCounter / kFramesPerAnimStep;
   const int32_t shift = 2 * w.scrollX;
 
   drawPlayer();
-  if (w.level >= 0 && w.level < kLevels) {
+  if (w.level >= 0 && w.level < kLevelCount) {
     for (int32_t i = 0; i < kFishSlots; ++i) {
       if (w.fishActive[i] == 0) continue;
       const int32_t kind = w.fishKind[i];

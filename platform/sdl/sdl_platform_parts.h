@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bmp_decoder.h"
 #include "platform/display_backend.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sound_device.h"
 #include "platform/window_system.h"
@@ -153,7 +153,7 @@ struct SdlPlatform::Parts {
   SdlScreen screen;
   SdlPresenter presenter{screen};
   SdlWindows windows{screen, presenter};
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   SdlSound sound;
 };
 

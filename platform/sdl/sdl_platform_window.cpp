@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bmp_decoder.h"
 #include "platform/keys.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
@@ -198,7 +198,12 @@ void setWindowIcon(SDL_Window* window) {
   if (base == nullptr) return;
   const std::string path = std::string(base) + "vel-icon.bmp";
   SDL_free(base);
-  SDL_Surface* icon = loadCheckedBmp(path.c_str());
+  BmpImageDecoder decoder;
+  Image picture;
+  if (failed(decoder.decode(path.c_str(), picture))) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      picture.pixels.data(), picture.width, picture.height, 32,
+      picture.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
   if (icon == nullptr) return;
   SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0, 0, 0));
   SDL_SetWindowIcon(window, icon);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "support/test_support.h"
 
 namespace vel::test {
@@ -20,7 +20,7 @@ class CountingDecoder : public ImageDecoder {
     ++decoded;
     return inner.decode(path, out);
   }
-  SdlImageDecoder inner;
+  BmpImageDecoder inner;
   int decoded = 0;
 };
 

@@ -1,10 +1,10 @@
-// A picture file as the game decodes it: the header check, SDL's reading
-// from memory and the conversion into the game's pixels.
+// A picture file as the game decodes it: the header check, the check that
+// every row is there, and the decoding into the game's pixels.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/sdl/sdl_image_decoder.h"
+#include "platform/bmp_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vel::Image image;

@@ -1,8 +1,5 @@
 // A sound file as the game loads it: the WAV check, then the mixer's own
 // loading from memory with the data length cut to what is present.
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +7,17 @@
 
 #include "platform/sdl/sdl_platform_parts.h"
 
+namespace {
+
+// The mixer stays open for the whole run, as in the game.
+vel::SdlSound* sound = nullptr;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024) != 0) {
-    std::abort();
-  }
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sound = new vel::SdlSound;
+  if (sound->initialize(2, 2, 22050, 16) < 0) std::abort();
   return 0;
 }
 

@@ -24,7 +24,7 @@ class SilentPainter : public FramePainter {
   void drawCreatures() override {}
   void drawFrontScenery() override {}
   void drawHud() override {}
-  void drawTitleScreen() override { ++titleScreens; }
+  void drawTitleScreen(TitleFrame) override { ++titleScreens; }
   int32_t presentFrame() override { return 0; }
   std::vector<int32_t> backgrounds;
   int titleScreens = 0;

@@ -64,10 +64,7 @@ TEST(Highscores, QualifyingIsAtLeastTheLastEntrysScore) {
     Game game;
     game.world.enteringName = 1;
     game.world.score = score;
-    bool drawNothingMore = true;
-    const bool prompt = titleFrameShowsPrompt(game, drawNothingMore);
-    EXPECT_EQ(prompt, score == 30);
-    EXPECT_EQ(drawNothingMore, score != 30);
+    EXPECT_EQ(decideTitleFrame(game), score == 30 ? TitleFrame::NamePrompt : TitleFrame::Nothing);
     EXPECT_EQ(game.world.score, score == 30 ? 30 : 0);
     EXPECT_EQ(game.world.enteringName, score == 30 ? 1 : 0);
   }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_image_decoder.h"
 #include "render/game_display.h"
 #include "render/renderer.h"
 
@@ -50,7 +50,7 @@ class RenderTest : public ::testing::Test {
   std::vector<std::string> writing() const { return transcript(recorder.blits); }
 
   HeadlessPresenter presenter;
-  SdlImageDecoder decoder;
+  BmpImageDecoder decoder;
   GameDisplay display{presenter, decoder};
   Game game;
   WorldState& w = game.world;

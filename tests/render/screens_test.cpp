@@ -126,7 +126,7 @@ std::vector<std::string> highscoreList(const WorldState& w) {
 }
 
 TEST_F(RenderTest, TitleWithTheHighscoreList) {
-  renderer.drawTitleScreen();
+  renderer.drawTitleScreen(decideTitleFrame(game));
   EXPECT_EQ(writing(), highscoreList(w) + std::vector<std::string>{"200,336:Start: Leertaste"});
   EXPECT_EQ(writing()[3], "224,192:Quibo     ");
   EXPECT_EQ(describe(recorder.blits[0]), "Titelbild[0,0,640,480]@0,0");
@@ -134,7 +134,7 @@ TEST_F(RenderTest, TitleWithTheHighscoreList) {
   recorder.blits.clear();
   w.highestLevel = 3;
   w.startLevel = 1;
-  renderer.drawTitleScreen();
+  renderer.drawTitleScreen(decideTitleFrame(game));
   const std::vector<std::string> startLine = {"200,336:Startlevel :", "440,336:2"};
   EXPECT_EQ(writing(), highscoreList(w) + startLine);
 }
@@ -143,7 +143,7 @@ TEST_F(RenderTest, TitleAsksForTheNameOfAQualifyingScore) {
   w.enteringName = 1;
   w.score = w.highscores.highscoreScores[7];  // equal to the last entry qualifies
   std::memcpy(w.nameBuffer, "ABC\0\0\0\0\0", kNameBufferBytes);
-  renderer.drawTitleScreen();
+  renderer.drawTitleScreen(decideTitleFrame(game));
   EXPECT_EQ(writing(),
             (std::vector<std::string>{"[Titelbild]", "232,196:Bitte gebe", "232,212:Deinen Namen",
                                       "232,228:ein!", "232,256:(Maximal", "232,272:7 Buch-",
@@ -154,13 +154,13 @@ TEST_F(RenderTest, TitleAsksForTheNameOfAQualifyingScore) {
 TEST_F(RenderTest, ScoreBelowTheLastEntryShowsTheTitlePictureAlone) {
   w.enteringName = 1;
   w.score = w.highscores.highscoreScores[7] - 1;
-  renderer.drawTitleScreen();
+  renderer.drawTitleScreen(decideTitleFrame(game));
   EXPECT_EQ(writing(), std::vector<std::string>{"[Titelbild]"});
   EXPECT_EQ(w.score, 0);
   EXPECT_EQ(w.enteringName, 0);
 
   recorder.blits.clear();
-  renderer.drawTitleScreen();
+  renderer.drawTitleScreen(decideTitleFrame(game));
   EXPECT_EQ(writing(), highscoreList(w) + std::vector<std::string>{"200,336:Start: Leertaste"});
 }
 

@@ -33,9 +33,10 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/keys.h"
-#include "platform/sdl/sdl_image_decoder.h"
+#include "tools/replay/key_names.h"
 
 namespace {
 
@@ -55,32 +56,6 @@ int32_t scrollFor(int32_t worldX) {
 
 int32_t playerX(const WorldState& w) {
   return 2 * w.scrollX + 288;
-}
-
-std::string keyName(uint32_t key) {
-  switch (key) {
-    case vk::kLeft:
-      return "left";
-    case vk::kRight:
-      return "right";
-    case vk::kUp:
-      return "up";
-    case vk::kDown:
-      return "down";
-    case vk::kSpace:
-      return "space";
-    case vk::kEnter:
-      return "enter";
-    case vk::kF5:
-      return "f5";
-    default:
-      break;
-  }
-  if (key >= 'A' && key <= 'Z') return std::string(1, static_cast<char>(key - 'A' + 'a'));
-  if (key >= '0' && key <= '9') return std::string(1, static_cast<char>(key));
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02x", key & 0xFF);
-  return hex;
 }
 
 enum class Goal { Victory, Climb, QuickLoss, Free };
@@ -655,7 +630,7 @@ int main(int argc, char** argv) {
 
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   windows.setScript({}, frames);
   Platform platform{windows, presenter, images, sound};

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "game/rules.h"
+
 namespace vel {
 namespace {
 
 // Active creatures by level index: the first n slots of each kind.
-constexpr int kFishByLevel[8] = {8, 12, 16, 20, 24, 28, 32, 36};
-constexpr int kSharksByLevel[8] = {0, 0, 1, 2, 3, 4, 5, 6};
-constexpr int kCrabsByLevel[8] = {2, 3, 4, 5, 6, 7, 8, 9};
-constexpr int kOctopusesByLevel[8] = {0, 0, 0, 1, 2, 3, 4, 5};
+constexpr int kFishByLevel[kLevelCount] = {8, 12, 16, 20, 24, 28, 32, 36};
+constexpr int kSharksByLevel[kLevelCount] = {0, 0, 1, 2, 3, 4, 5, 6};
+constexpr int kCrabsByLevel[kLevelCount] = {2, 3, 4, 5, 6, 7, 8, 9};
+constexpr int kOctopusesByLevel[kLevelCount] = {0, 0, 0, 1, 2, 3, 4, 5};
 
 }  // namespace
 
@@ -38,26 +40,26 @@ std::string FieldCheck::name(const char* field, int index) {
 }
 
 void checkFields(FieldCheck& c, const WorldState& w, int32_t soundOn) {
-  c.range("scrollX", w.scrollX, 0, 3776);
-  c.range("playerY", w.playerY, 0, 410);
+  c.range("scrollX", w.scrollX, 0, kMaxScrollX);
+  c.range("playerY", w.playerY, 0, kMaxPlayerY);
   c.oneOf("swimDx", -1, w.swimDx, {-4, -2, 0, 2, 4});
   c.oneOf("swimDy", -1, w.swimDy, {-2, 0, 2, 6});
-  c.range("energy", w.energy, INT32_MIN, 1000);
+  c.range("energy", w.energy, INT32_MIN, kStartEnergy);
   c.range("stunTimer", w.stunTimer, 0, 90);
-  c.range("level", w.level, 0, 7);
+  c.range("level", w.level, 0, kLastLevel);
   c.range("score", w.score, 0, INT32_MAX);
-  c.range("eggsLeft", w.eggsLeft, 0, 10);
-  c.range("eggsSaved", w.eggsSaved, 0, 10);
-  c.range("highestLevel", w.highestLevel, 0, 7);
+  c.range("eggsLeft", w.eggsLeft, 0, kEggCount);
+  c.range("eggsSaved", w.eggsSaved, 0, kEggCount);
+  c.range("highestLevel", w.highestLevel, 0, kLastLevel);
   c.range("startLevel", w.startLevel, 0, w.highestLevel);
   c.range("animCounter", w.animCounter, 0, 31);
-  c.range("introTimer", w.introTimer, 0, 5000);
-  c.range("eggLostTimer", w.eggLostTimer, 0, 60);
-  c.range("victoryTimer", w.victoryTimer, 0, 500);
+  c.range("introTimer", w.introTimer, 0, kIntroFrames);
+  c.range("eggLostTimer", w.eggLostTimer, 0, kEggLostFrames);
+  c.range("victoryTimer", w.victoryTimer, 0, kVictoryFrames);
   c.range("crabBiteCooldown", w.crabBiteCooldown, 0, 4);
   c.range("blueInkTimer", w.blueInkTimer, 0, 500);
   c.range("redInkTimer", w.redInkTimer, 0, 1500);
-  c.range("nameLength", w.nameLength, 0, 7);
+  c.range("nameLength", w.nameLength, 0, kNameLetters);
   c.flag("facingRight", w.facingRight);
   c.flag("stunned", w.stunned);
   c.flag("carryingEgg", w.carryingEgg);
@@ -92,7 +94,7 @@ void checkFields(FieldCheck& c, const WorldState& w, int32_t soundOn) {
   // reflection after a step out of the range lands it back inside, so it is
   // inside after every frame. Inactive slots never move from where the level
   // setup put them.
-  const int32_t level = std::clamp(w.level, 0, 7);
+  const int32_t level = std::clamp(w.level, 0, kLastLevel);
   for (int i = 0; i < kFishSlots; ++i) {
     const bool active = i < kFishByLevel[level];
     c.active("fishActive", i, w.fishActive[i], active, level);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "platform/sdl/sdl_image_decoder.h"
+#include "platform/bmp_decoder.h"
 #include "tools/replay/field_rules.h"
 #include "tools/replay/trace.h"
 
@@ -88,7 +88,7 @@ class Recorder : public FrameObserver, public BlitObserver {
 int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   HeadlessWindows windows;
   HeadlessPresenter presenter;
-  SdlImageDecoder images;
+  BmpImageDecoder images;
   HeadlessSound sound;
   windows.setScript(options.events, options.lastFrame);
   Platform platform{windows, presenter, images, sound};

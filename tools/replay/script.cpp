@@ -1,38 +1,11 @@
 #include <cctype>
 #include <sstream>
 
-#include "platform/keys.h"
+#include "tools/replay/key_names.h"
 #include "tools/replay/replay.h"
 
 namespace vel {
 namespace {
-
-bool parseKey(std::string word, uint32_t& code) {
-  static const std::map<std::string, uint32_t> kNamed = {
-      {"left", vk::kLeft},   {"right", vk::kRight}, {"up", vk::kUp},         {"down", vk::kDown},
-      {"space", vk::kSpace}, {"enter", vk::kEnter}, {"escape", vk::kEscape}, {"f5", vk::kF5},
-      {"ctrl", vk::kCtrl},   {"shift", vk::kShift},
-  };
-  if (word.size() == 4 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') &&
-      std::isxdigit(static_cast<unsigned char>(word[2])) &&
-      std::isxdigit(static_cast<unsigned char>(word[3]))) {
-    code = static_cast<uint32_t>(std::stoul(word.substr(2), nullptr, 16));
-    return true;
-  }
-  if (word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]))) {
-    code = static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(word[0])));
-    return true;
-  }
-  if (word.size() == 1 && std::isdigit(static_cast<unsigned char>(word[0]))) {
-    code = static_cast<uint32_t>(word[0]);
-    return true;
-  }
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto found = kNamed.find(word);
-  if (found == kNamed.end()) return false;
-  code = found->second;
-  return true;
-}
 
 bool parseDecimal(const std::string& word, int64_t max, int64_t& value) {
   if (word.empty() || word.size() > 18) return false;
@@ -68,7 +41,7 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
     }
     if (words[1] == "down" || words[1] == "up") {
       event.kind = words[1] == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
-      if (!parseKey(words[2], event.code)) return fail("unknown key '" + words[2] + "'");
+      if (!parseKeyName(words[2], event.code)) return fail("unknown key '" + words[2] + "'");
     } else if (words[1] == "command") {
       int64_t id = 0;
       if (!parseDecimal(words[2], 0xFFFF, id)) {

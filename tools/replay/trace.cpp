@@ -38,65 +38,18 @@ void appendTraceLine(std::string& out, int64_t frame, const std::vector<int>& so
   }
   out += "],\"state\":{";
 
-#define VEL_FIELD(name) (key(out, #name), number(out, static_cast<int64_t>(w.name)))
-#define VEL_ARRAY(name) (key(out, #name), array(out, w.name))
-  key(out, "scrollX", true);
-  number(out, w.scrollX);
-  VEL_FIELD(playerY);
-  VEL_FIELD(swimDx);
-  VEL_FIELD(swimDy);
-  VEL_FIELD(facingRight);
-  VEL_FIELD(energy);
-  VEL_FIELD(stunned);
-  VEL_FIELD(stunTimer);
-  VEL_FIELD(carryingEgg);
-  VEL_FIELD(level);
-  VEL_FIELD(score);
-  VEL_FIELD(eggsLeft);
-  VEL_FIELD(eggsSaved);
-  VEL_FIELD(highestLevel);
-  VEL_FIELD(startLevel);
-  VEL_FIELD(animCounter);
-  VEL_FIELD(introTimer);
-  VEL_FIELD(eggLostTimer);
-  VEL_FIELD(victoryTimer);
-  VEL_FIELD(crabBiteCooldown);
-  VEL_FIELD(blueInkTimer);
-  VEL_FIELD(redInkTimer);
-  VEL_FIELD(onTitleScreen);
-  VEL_FIELD(enteringName);
-  VEL_FIELD(nameLength);
-  VEL_ARRAY(nameBuffer);
-  VEL_ARRAY(floorTiles);
-  VEL_ARRAY(backdropColumns);
-  VEL_ARRAY(decorSlots);
-  VEL_ARRAY(eggX);
-  VEL_ARRAY(eggPresent);
-  VEL_ARRAY(fishX);
-  VEL_ARRAY(fishY);
-  VEL_ARRAY(fishDx);
-  VEL_ARRAY(fishDy);
-  VEL_ARRAY(fishKind);
-  VEL_ARRAY(fishActive);
-  VEL_ARRAY(sharkX);
-  VEL_ARRAY(sharkY);
-  VEL_ARRAY(sharkDx);
-  VEL_ARRAY(sharkDy);
-  VEL_ARRAY(sharkActive);
-  VEL_ARRAY(crabX);
-  VEL_ARRAY(crabDx);
-  VEL_ARRAY(crabActive);
-  VEL_ARRAY(octoX);
-  VEL_ARRAY(octoY);
-  VEL_ARRAY(octoDx);
-  VEL_ARRAY(octoDy);
-  VEL_ARRAY(octoActive);
-  VEL_FIELD(blueSquidX);
-  VEL_FIELD(redSquidX);
-  VEL_FIELD(blueSquidUsed);
-  VEL_FIELD(redSquidUsed);
-#undef VEL_FIELD
-#undef VEL_ARRAY
+  bool first = true;
+#define VEL_TRACE_FIELD(type, name)          \
+  key(out, #name, first);                    \
+  number(out, static_cast<int64_t>(w.name)); \
+  first = false;
+#define VEL_TRACE_ARRAY(type, name, size) \
+  key(out, #name, first);                 \
+  array(out, w.name);                     \
+  first = false;
+  VEL_WORLD_FIELDS(VEL_TRACE_FIELD, VEL_TRACE_ARRAY)
+#undef VEL_TRACE_FIELD
+#undef VEL_TRACE_ARRAY
 
   key(out, "highscoreNames");
   out += '[';
