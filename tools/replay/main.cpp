@@ -97,11 +97,7 @@ int main(int argc, char** argv) {
                  error.message.c_str());
     return 2;
   }
-  options.lastFrame = frames;
-  if (frames < 0) {
-    options.lastFrame = 0;
-    for (const auto& e : options.events) options.lastFrame = std::max(options.lastFrame, e.frame);
-  }
+  options.lastFrame = frames >= 0 ? frames : vel::lastScriptFrame(options.events);
 
   // Relative shot and trace paths are taken from where the tool was started.
   std::FILE* trace = nullptr;

@@ -83,15 +83,48 @@ class Recorder : public FrameObserver, public BlitObserver {
   uint32_t rngBefore_ = 0;
 };
 
+// The headless presenter keeps each picture for the screenshots; a real
+// display, when there is one, shows it as well.
+class MirroredPresenter : public Presenter {
+ public:
+  MirroredPresenter(HeadlessPresenter& kept, Presenter* shown) : kept_(kept), shown_(shown) {}
+  Result open(int32_t width, int32_t height, int32_t bitsPerPixel) override {
+    const Result r = kept_.open(width, height, bitsPerPixel);
+    if (!failed(r) && shown_ != nullptr) shown_->open(width, height, bitsPerPixel);
+    return r;
+  }
+  Result present(const uint16_t* pixels) override {
+    const Result r = kept_.present(pixels);
+    if (shown_ != nullptr) shown_->present(pixels);
+    return r;
+  }
+  Result testCooperativeLevel() override { return kept_.testCooperativeLevel(); }
+  void close() override {
+    kept_.close();
+    if (shown_ != nullptr) shown_->close();
+  }
+
+ private:
+  HeadlessPresenter& kept_;
+  Presenter* shown_;
+};
+
 }  // namespace
+
+int64_t lastScriptFrame(const std::vector<ScriptEvent>& events) {
+  int64_t last = 0;
+  for (const ScriptEvent& e : events) last = std::max(last, e.frame);
+  return last;
+}
 
 int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   HeadlessWindows windows;
   HeadlessPresenter presenter;
+  MirroredPresenter shown(presenter, options.display);
   BmpImageDecoder images;
   HeadlessSound sound;
   windows.setScript(options.events, options.lastFrame);
-  Platform platform{windows, presenter, images, sound};
+  Platform platform{windows, shown, images, sound};
   auto program = std::make_unique<Program>(platform);
   Recorder recorder(options, *program, windows, presenter, sound);
   program->setFrameObserver(&recorder);

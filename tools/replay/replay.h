@@ -25,6 +25,7 @@ struct ReplayOptions {
   bool blits = false;
   std::FILE* trace = nullptr;            // no trace when null
   std::map<int64_t, std::string> shots;  // frame → BMP file
+  Presenter* display = nullptr;          // also shows every picture when given
   // Checks every field's range after every frame (field_rules.h).
   bool check = false;
 };
@@ -39,6 +40,9 @@ struct ReplayCheck {
   int32_t deepestLevel = -1;      // of any game frame
   int64_t framesInLevel[8] = {};  // game frames by level
 };
+
+// The frame a run stops after when no count is given: the script's last.
+int64_t lastScriptFrame(const std::vector<ScriptEvent>& events);
 
 // Runs the program in the current working directory; returns its exit code.
 // A checked run reports the first broken rule in `check`.

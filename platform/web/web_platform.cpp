@@ -1,0 +1,284 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/web/web_keys.h"
+
+namespace vel {
+namespace {
+
+// The page's side. The canvas, the message line and the full-screen switch
+// are the page's own (web/index.html); the audio state lives on Module so
+// that the page and its tests can look at it.
+
+// clang-format off (the formatter does not know JavaScript's operators)
+EM_JS(int, velCanvasReady, (), {
+  const canvas = document.getElementById('vel-screen');
+  if (!canvas) return 0;
+  Module.velContext = canvas.getContext('2d', {alpha : false});
+  return Module.velContext ? 1 : 0;
+});
+
+EM_JS(void, velShowFrame, (const void* rgba, int width, int height), {
+  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+  Module.velContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+  Module.velFramesShown = (Module.velFramesShown || 0) + 1;
+  if (Module.onVelFrame) Module.onVelFrame(Module.velFramesShown);
+});
+
+EM_JS(void, velShowMessage, (const char* caption, const char* text), {
+  const line = UTF8ToString(caption) + ': ' + UTF8ToString(text);
+  console.error(line);
+  const box = document.getElementById('vel-message');
+  if (box) {
+    box.textContent = line;
+    box.hidden = false;
+  }
+});
+
+EM_JS(void, velToggleFullScreen, (), {
+  if (window.velToggleFullScreen) window.velToggleFullScreen();
+});
+
+EM_JS(int, velScreenSize, (int height), { return height ? screen.height : screen.width; });
+
+EM_JS(int, velAudioOpen, (), {
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) return 0;
+  if (!Module.velAudio) {
+    const audio = {context : new Context(), buffers : [], voices : [], started : 0};
+    Module.velAudio = audio;
+    // Browsers start sound only after a gesture; the first key or click
+    // will do.
+    const wake = function() {
+      if (audio.context.state == 'suspended') audio.context.resume();
+    };
+    window.addEventListener('keydown', wake, true);
+    window.addEventListener('pointerdown', wake, true);
+  }
+  return 1;
+});
+
+EM_JS(void, velAudioClose, (), {
+  const audio = Module.velAudio;
+  if (!audio) return;
+  for (const voice of audio.voices) {
+    if (voice) voice.stop();
+  }
+  audio.voices = [];
+});
+
+// Decoded once, in the background; a clip asked to play before its sound is
+// ready stays silent that once.
+EM_JS(void, velAudioDecode, (int clip, const void* bytes, int size, const char* name), {
+  const audio = Module.velAudio;
+  const copy = HEAPU8.slice(bytes, bytes + size).buffer;
+  const file = UTF8ToString(name);
+  audio.context.decodeAudioData(copy).then(
+      function(buffer) { audio.buffers[clip] = buffer; },
+      function(error) { console.error('Vel: cannot decode ' + file + ': ' + error); });
+});
+
+EM_JS(void, velAudioPlay, (int clip), {
+  const audio = Module.velAudio;
+  const old = audio.voices[clip];
+  if (old) {
+    audio.voices[clip] = null;
+    old.stop();
+  }
+  const buffer = audio.buffers[clip];
+  if (!buffer) return;
+  const voice = audio.context.createBufferSource();
+  voice.buffer = buffer;
+  voice.connect(audio.context.destination);
+  voice.onended = function() {
+    if (audio.voices[clip] == voice) audio.voices[clip] = null;
+  };
+  audio.voices[clip] = voice;
+  voice.start();
+  audio.started++;
+  audio.last = clip;
+});
+
+EM_JS(void, velAudioStop, (int clip), {
+  const audio = Module.velAudio;
+  const voice = audio.voices[clip];
+  if (!voice) return;
+  audio.voices[clip] = null;
+  voice.stop();
+});
+
+EM_JS(int, velAudioPlaying, (int clip), { return Module.velAudio.voices[clip] ? 1 : 0; });
+
+// clang-format on
+
+bool swallowEnterUp = false;
+
+EM_BOOL onKeyEvent(int type, const EmscriptenKeyboardEvent* event, void* user) {
+  auto* windows = static_cast<WebWindows*>(user);
+  const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+  const uint32_t code = virtualKeyForDom(event->key, event->code);
+  // Alt+Enter switches full screen, as on the desktop, and is no key of the
+  // game's.
+  if (code == vk::kEnter) {
+    if (down && event->altKey) {
+      if (!event->repeat) velToggleFullScreen();
+      swallowEnterUp = true;
+      return EM_TRUE;
+    }
+    if (!down && swallowEnterUp) {
+      swallowEnterUp = false;
+      return EM_TRUE;
+    }
+  }
+  if (code == 0 || event->metaKey) return EM_FALSE;
+  windows->onKey(down, code);
+  // The page does not scroll on arrows and space, nor reload on F5; the
+  // browser keeps its shortcuts with Ctrl or Alt.
+  const bool shortcut = (event->ctrlKey || event->altKey) && code != vk::kCtrl &&
+                        code != vk::kAlt && code != vk::kLetterT;
+  return shortcut ? EM_FALSE : EM_TRUE;
+}
+
+EM_BOOL onBlurEvent(int, const EmscriptenFocusEvent*, void* user) {
+  static_cast<WebWindows*>(user)->onBlur();
+  return EM_FALSE;
+}
+
+class WebClip : public SoundClip {
+ public:
+  explicit WebClip(int number) : number_(number) {}
+  bool isPlaying() override { return velAudioPlaying(number_) != 0; }
+  void stop() override { velAudioStop(number_); }
+  // Every play starts the effect from its first sample.
+  void rewind() override {}
+  Result play(uint32_t, uint32_t) override {
+    velAudioPlay(number_);
+    return kOk;
+  }
+
+ private:
+  int number_;
+};
+
+}  // namespace
+
+WebWindows::WebWindows() {
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(target, this, EM_TRUE, onKeyEvent);
+  emscripten_set_keyup_callback(target, this, EM_TRUE, onKeyEvent);
+  emscripten_set_blur_callback(target, this, EM_TRUE, onBlurEvent);
+}
+
+WebWindows::~WebWindows() {
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
+}
+
+bool WebWindows::createWindow(const char*, int, int) {
+  if (exists_) return false;
+  exists_ = true;
+  pending_.clear();
+  return true;
+}
+
+void WebWindows::destroyWindow() {
+  exists_ = false;
+  pending_.clear();
+}
+
+void WebWindows::showWindow(bool) {}
+
+void WebWindows::onKey(bool down, uint32_t virtualKey) {
+  if (!exists_) return;
+  held_[virtualKey & 0xFF] = down;
+  pending_.push_back(KeyEvent{down, virtualKey});
+}
+
+void WebWindows::onBlur() {
+  for (uint32_t code = 0; code < 256; ++code) {
+    if (held_[code]) onKey(false, code);
+  }
+}
+
+void WebWindows::pumpInput(WindowSystem& queue) {
+  for (const KeyEvent& e : pending_) queue.postKey(e.down, e.code);
+  pending_.clear();
+}
+
+void WebWindows::messageBox(const char* text, const char* caption, uint32_t) {
+  velShowMessage(caption != nullptr ? caption : "", text != nullptr ? text : "");
+}
+
+int WebWindows::systemMetric(int index) const {
+  switch (index) {
+    case metric::kScreenWidth:
+      return velScreenSize(0);
+    case metric::kScreenHeight:
+      return velScreenSize(1);
+    default:
+      return windowFrameMetric(index);
+  }
+}
+
+Result WebPresenter::open(int32_t, int32_t, int32_t) {
+  if (velCanvasReady() == 0) return kNoDisplay;
+  rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
+  opened_ = true;
+  return kOk;
+}
+
+Result WebPresenter::present(const uint16_t* pixels) {
+  if (!opened_) return kSurfaceLost;
+  const size_t count = rgba_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = pixels[i];
+    const uint32_t r = (p >> 11) & 0x1F;
+    const uint32_t g = (p >> 5) & 0x3F;
+    const uint32_t b = p & 0x1F;
+    // Bytes R, G, B, A in memory: the canvas's order.
+    rgba_[i] = 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
+               ((r << 3) | (r >> 2));
+  }
+  velShowFrame(rgba_.data(), kScreenWidth, kScreenHeight);
+  return kOk;
+}
+
+Result WebSound::initialize(int32_t, int32_t, int32_t, int32_t) {
+  release();
+  if (velAudioOpen() == 0) return kNoSoundDevice;
+  opened_ = true;
+  return kOk;
+}
+
+Result WebSound::createClip(std::unique_ptr<SoundClip>& slot, const char* fileName, uint32_t,
+                            uint32_t) {
+  if (!opened_) return kNoSoundDevice;
+  const Result checked = checkWaveFile(fileName, nullptr);
+  if (failed(checked)) return checked;
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (file == nullptr) return kFail;
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  std::fclose(file);
+  const int number = clips_++;
+  velAudioDecode(number, bytes.data(), static_cast<int>(bytes.size()), fileName);
+  slot = std::make_unique<WebClip>(number);
+  return kOk;
+}
+
+void WebSound::release() {
+  if (opened_) velAudioClose();
+  opened_ = false;
+}
+
+}  // namespace vel

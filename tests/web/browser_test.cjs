@@ -1,0 +1,309 @@
+// The browser build in a real browser: Debian's chromium, headless, driven by
+// puppeteer-core. Run by tests/web/run (./test calls it).
+//
+//   node browser_test.cjs --modules DIR --site DIR --game DIR --replay FILE
+//                         --fixtures DIR --out DIR [--chromium FILE]
+'use strict';
+const crypto = require('crypto');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const {execFileSync} = require('child_process');
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+const puppeteer = require(path.join(args.modules, 'puppeteer-core'));
+const site = path.resolve(args.site);
+const fixtures = path.resolve(args.fixtures);
+const out = path.resolve(args.out);
+fs.mkdirSync(out, {recursive: true});
+
+// The page's folder, and the fixtures under /fixtures/ for the replay scripts.
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+function serve(request, response) {
+  const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  const inFixtures = url.startsWith('/fixtures/');
+  const root = inFixtures ? fixtures : site;
+  const file = path.join(root, inFixtures ? url.slice('/fixtures'.length) : url);
+  if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+  fs.createReadStream(file).pipe(response);
+}
+
+function fail(message) {
+  throw new Error(message);
+}
+
+// What vel-replay writes for a script in a fresh game folder.
+function nativeTrace(script, frames, files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-web-'));
+  try {
+    for (const sub of ['Graphics', 'Sounds']) fs.symlinkSync(path.resolve(args.game, sub), path.join(dir, sub));
+    for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+    execFileSync(args.replay, ['--dir', dir, '--blits', '--frames', String(frames), '--trace',
+      path.join(dir, 'trace.jsonl'), script]);
+    return fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8');
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+async function browserTrace(page, base, script, frames, files) {
+  let query = `replay=${encodeURIComponent(script)}&frames=${frames}&blits=1`;
+  for (const [name, bytes] of Object.entries(files)) {
+    query += '&file=' + encodeURIComponent(name + ':' + Buffer.from(bytes).toString('base64'));
+  }
+  await page.goto(`${base}/index.html?${query}`);
+  await page.waitForFunction(() => window.velReplay && window.velReplay.done, {timeout: 120000});
+  // Traces run to tens of megabytes: only their digest crosses to this side.
+  return page.evaluate(async () => {
+    const {exitCode, error, trace} = window.velReplay;
+    if (trace === undefined) return {exitCode, error};
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(trace));
+    return {exitCode, error, sha256: Array.from(new Uint8Array(digest), b => b.toString(16).padStart(2, '0')).join('')};
+  });
+}
+
+function firstDifference(a, b) {
+  let at = 0;
+  while (at < a.length && at < b.length && a[at] === b[at]) ++at;
+  const line = a.slice(0, at).split('\n').length;
+  return `line ${line}, character ${at}:\n  vel-replay: ${a.slice(at, at + 120)}\n  browser:    ${b.slice(at, at + 120)}`;
+}
+
+// "# check: 1 40" and "# saved level: 3" in a render scenario.
+function scenario(text) {
+  const check = /# check:([0-9 ]+)/.exec(text);
+  const saved = /# saved level: *([0-9]+)/.exec(text);
+  const files = {};
+  if (saved) {
+    const level = Buffer.alloc(4);
+    level.writeInt32LE(Number(saved[1]));
+    files['Level.sav'] = level;
+  }
+  return {frames: Math.max(...check[1].trim().split(/ +/).map(Number)), files};
+}
+
+async function state(page) {
+  const line = await page.evaluate(() => Module.ccall('vel_test_state', 'string', [], []));
+  return line ? JSON.parse(line).state : null;
+}
+
+async function waitForState(page, what, test, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const s = await state(page);
+    if (s && test(s)) return s;
+    if (Date.now() > until) fail(`timed out waiting for ${what}; state: ${JSON.stringify(s).slice(0, 300)}`);
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+}
+
+async function openGame(page, base) {
+  await page.goto(`${base}/index.html`);
+  await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+}
+
+// 24-bit BMP rows, top row first, as [r, g, b] triples.
+function readBmp(file) {
+  const b = fs.readFileSync(file);
+  const width = b.readInt32LE(18);
+  const height = b.readInt32LE(22);
+  const offset = b.readUInt32LE(10);
+  const stride = Math.ceil(width * 3 / 4) * 4;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    const row = offset + (height - 1 - y) * stride;
+    for (let x = 0; x < width; ++x) {
+      rgb[3 * (y * width + x)] = b[row + 3 * x + 2];
+      rgb[3 * (y * width + x) + 1] = b[row + 3 * x + 1];
+      rgb[3 * (y * width + x) + 2] = b[row + 3 * x];
+    }
+  }
+  return {width, height, rgb};
+}
+
+// A colour as the game shows it: through 16-bit RGB565 and back.
+const through565 = (v, bits) => { const k = v >> (8 - bits); return (k << (8 - bits)) | (k >> (2 * bits - 8)); };
+
+const tests = [];
+const test = (name, body) => tests.push({name, body});
+
+test('the page loads and shows the title screen, crisp, with no console errors', async ({page, base, problems}) => {
+  await openGame(page, base);
+  const firstFrameMs = await page.evaluate(() => window.velFirstFrameMs);
+  console.log(`    first frame ${firstFrameMs.toFixed(0)} ms after the page load began`);
+  const box = await (await page.$('#vel-screen')).boundingBox();
+  if (box.width !== 1280 || box.height !== 960) fail(`the canvas shows at ${box.width} x ${box.height}, not 2x`);
+  const shot = await page.screenshot({path: path.join(out, 'title.png'), clip: box});
+  // The browser decodes its own screenshot; each game pixel is a 2 x 2 block.
+  const decoded = await page.evaluate(async data => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, image.width, image.height).data;
+    let blocksUneven = 0;
+    const rgb = new Uint8Array(640 * 480 * 3);
+    for (let y = 0; y < 480; ++y) {
+      for (let x = 0; x < 640; ++x) {
+        const at = (dx, dy) => 4 * ((2 * y + dy) * image.width + 2 * x + dx);
+        for (let c = 0; c < 3; ++c) {
+          const v = rgba[at(0, 0) + c];
+          if (v !== rgba[at(1, 0) + c] || v !== rgba[at(0, 1) + c] || v !== rgba[at(1, 1) + c]) ++blocksUneven;
+          rgb[3 * (y * 640 + x) + c] = v;
+        }
+      }
+    }
+    let binary = '';
+    for (let i = 0; i < rgb.length; i += 8192) binary += String.fromCharCode(...rgb.subarray(i, i + 8192));
+    return {blocksUneven, data: btoa(binary)};
+  }, shot.toString('base64'));
+  if (decoded.blocksUneven > 0) fail(`the picture is not crisp: ${decoded.blocksUneven} uneven 2 x 2 blocks`);
+  const pixels = Buffer.from(decoded.data, 'base64');
+  const title = readBmp(path.join(args.game, 'Graphics', 'Titelbild.bmp'));
+  let same = 0;
+  for (let i = 0; i < 640 * 480; ++i) {
+    const r = through565(title.rgb[3 * i], 5), g = through565(title.rgb[3 * i + 1], 6), b = through565(title.rgb[3 * i + 2], 5);
+    if (pixels[3 * i] === r && pixels[3 * i + 1] === g && pixels[3 * i + 2] === b) ++same;
+  }
+  const share = same / (640 * 480);
+  console.log(`    ${(100 * share).toFixed(1)} % of the screen is the title picture`);
+  if (share < 0.7) fail(`only ${(100 * share).toFixed(1)} % of the screen is the title picture`);
+  await page.waitForFunction(() => Module.velFramesShown >= 30);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('replays in the browser give the same traces as vel-replay, blits included', async ({page, base, problems}) => {
+  const runs = [];
+  for (const name of fs.readdirSync(path.join(fixtures, 'render')).filter(f => f.endsWith('.script')).sort()) {
+    const {frames, files} = scenario(fs.readFileSync(path.join(fixtures, 'render', name), 'utf8'));
+    runs.push({script: `render/${name}`, frames, files});
+  }
+  runs.push({script: 'long_run/script.txt', frames: 400,
+    files: {'Level.sav': fs.readFileSync(path.join(fixtures, 'long_run', 'Level.sav'))}});
+  for (const run of runs) {
+    const begun = Date.now();
+    const expected = nativeTrace(path.join(fixtures, run.script), run.frames, run.files);
+    const nativeMs = Date.now() - begun;
+    const result = await browserTrace(page, base, `fixtures/${run.script}`, run.frames, run.files);
+    const browserMs = Date.now() - begun - nativeMs;
+    if (result.error) fail(`${run.script}: ${result.error}`);
+    if (result.exitCode !== 0) fail(`${run.script}: exit code ${result.exitCode}`);
+    if (result.sha256 !== crypto.createHash('sha256').update(expected).digest('hex')) {
+      const trace = await page.evaluate(() => window.velReplay.trace);
+      fail(`${run.script} differs at ${firstDifference(expected, trace)}`);
+    }
+    console.log(`    ${run.script}: ${run.frames + 1} frames, ${expected.length} bytes alike ` +
+      `(vel-replay ${nativeMs} ms, browser ${browserMs} ms)`);
+  }
+  const bad = await browserTrace(page, base, 'fixtures/render/title.jsonl', 0, {});
+  if (!/^vel-replay: fixtures\/render\/title\.jsonl line 1: /.test(bad.error || '') || bad.exitCode !== 2) {
+    fail('a bad script: ' + JSON.stringify(bad).slice(0, 200));
+  }
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('keys start a game and move the fish', async ({page, base}) => {
+  await openGame(page, base);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  await page.keyboard.press('Space');
+  const started = await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
+  await page.keyboard.down('ArrowRight');
+  await page.keyboard.down('ArrowUp');
+  const swimming = await waitForState(page, 'the fish to swim right and up',
+    s => s.swimDx === 2 && s.swimDy === -2 && s.facingRight === 1 && s.scrollX >= started.scrollX + 60);
+  await page.keyboard.up('ArrowRight');
+  await page.keyboard.up('ArrowUp');
+  await waitForState(page, 'the fish to stop', s => s.swimDx === 0 && s.swimDy === 0);
+  console.log(`    scrollX ${started.scrollX} -> ${swimming.scrollX}, playerY ${started.playerY} -> ${swimming.playerY}`);
+  await page.screenshot({path: path.join(out, 'level1.png')});
+});
+
+test('a highscore entered in one page load is in the table after a reload', async ({page, base}) => {
+  await openGame(page, base);
+  await page.keyboard.press('Space');
+  await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
+  const saves = await page.evaluate(() => Module.velSaves || 0);
+  await page.evaluate(() => Module.ccall('vel_test_end_game', null, ['number'], [4321]));
+  await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+  for (const key of ['KeyW', 'KeyE', 'KeyB', 'Enter']) await page.keyboard.press(key);
+  await waitForState(page, 'the name in the table', s => s.enteringName === 0);
+  await page.waitForFunction(n => Module.velSaves > n, {timeout: 10000}, saves);
+  await openGame(page, base);
+  const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+  const place = s.highscoreScores.indexOf(4321);
+  const name = place < 0 ? '' : String.fromCharCode(...s.highscoreNames[place]).replace(/[\0 ]+$/, '');
+  if (name !== 'WEB') fail(`after the reload the table holds ${JSON.stringify(s.highscoreScores)}, name "${name}"`);
+  console.log(`    WEB with 4321 points in place ${place + 1} after the reload`);
+});
+
+test('the AudioContext runs and the new-level effect is scheduled', async ({page, base}) => {
+  await openGame(page, base);
+  // A saved level 1, so that the game can start on a level with its own sound.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    Module.FS.writeFile('/saves/Level.sav', new Uint8Array([1, 0, 0, 0]));
+    Module.FS.syncfs(false, error => (error ? reject(error) : resolve()));
+  }));
+  await openGame(page, base);
+  await waitForState(page, 'level 1 saved', s => s.highestLevel === 1);
+  await page.keyboard.press('ArrowUp');
+  await waitForState(page, 'start level 1', s => s.startLevel === 1);
+  await page.waitForFunction(() => Module.velAudio.buffers.filter(b => b).length === 10, {timeout: 10000});
+  await page.keyboard.press('Space');
+  await waitForState(page, 'level 1', s => s.level === 1 && s.onTitleScreen === 0);
+  const audio = await page.evaluate(() => ({
+    state: Module.velAudio.context.state, started: Module.velAudio.started, last: Module.velAudio.last}));
+  if (audio.state !== 'running' || audio.started !== 1 || audio.last !== 7) fail('audio: ' + JSON.stringify(audio));
+  console.log(`    context ${audio.state}, effect ${audio.last} started`);
+});
+
+(async () => {
+  const server = http.createServer(serve);
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: args.chromium || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--window-size=1280,1000'],
+  });
+  let failed = 0;
+  const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
+  try {
+    for (const t of chosen) {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 1000});
+      const problems = [];
+      page.on('console', m => { if (m.type() === 'error') problems.push(m.text()); });
+      page.on('pageerror', e => problems.push(String(e)));
+      page.on('requestfailed', r => problems.push('request failed: ' + r.url()));
+      const begun = Date.now();
+      try {
+        await t.body({page, base, problems});
+        console.log(`ok   ${t.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        ++failed;
+        console.log(`FAIL ${t.name}\n    ${error.message}`);
+        await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
+      }
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+  console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
+  process.exit(failed ? 1 : 0);
+})();

@@ -1,0 +1,250 @@
+// The game in the browser: the same program on the web platform, driven by
+// the page's animation callbacks, with the saves kept in IndexedDB. The page
+// (index.html) calls vel_play, or vel_replay for a scripted run.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/program.h"
+#include "platform/bmp_decoder.h"
+#include "platform/web/frame_pacer.h"
+#include "platform/web/web_platform.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/trace.h"
+
+namespace {
+
+// The pictures and sounds are packed into this folder; the game runs in it
+// as it runs in its own folder on the desktop.
+constexpr const char* kGameDir = "/vel";
+// The browser's persistent storage.
+constexpr const char* kSaveDir = "/saves";
+constexpr const char* kSaveFiles[] = {"HighscoreNames.sav", "Highscore.sav", "Level.sav"};
+constexpr int kSaveFileCount = 3;
+
+bool readFile(const std::string& path, std::string& out) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  out.clear();
+  char chunk[512];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) out.append(chunk, got);
+  std::fclose(file);
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// The save files live in the game's folder, where the game reads and writes
+// them; a copy of each in the persistent folder is brought in before
+// start-up and refreshed, and flushed to IndexedDB, whenever the game has
+// written one.
+class SaveMirror {
+ public:
+  void restore() {
+    for (int i = 0; i < kSaveFileCount; ++i) {
+      std::string bytes;
+      if (!readFile(std::string(kSaveDir) + "/" + kSaveFiles[i], bytes)) continue;
+      if (writeFile(std::string(kGameDir) + "/" + kSaveFiles[i], bytes)) kept_[i] = bytes;
+    }
+  }
+
+  void keep() {
+    bool changed = false;
+    for (int i = 0; i < kSaveFileCount; ++i) {
+      std::string bytes;
+      if (!readFile(std::string(kGameDir) + "/" + kSaveFiles[i], bytes) || bytes == kept_[i]) {
+        continue;
+      }
+      const std::string target = std::string(kSaveDir) + "/" + kSaveFiles[i];
+      if (writeFile(target + ".new", bytes) &&
+          std::rename((target + ".new").c_str(), target.c_str()) == 0) {
+        kept_[i] = bytes;
+        changed = true;
+      }
+    }
+    if (!changed) return;
+    // clang-format off
+    EM_ASM({
+      const flush = function() {
+        Module.velSaving = true;
+        FS.syncfs(
+            false, function(error) {
+              Module.velSaving = false;
+              if (error) console.warn('Vel: the highscores could not be stored: ' + error);
+              Module.velSaves = (Module.velSaves || 0) + 1;
+              if (Module.velSaveAgain) {
+                Module.velSaveAgain = false;
+                flush();
+              }
+            });
+      };
+      if (Module.velSaving) {
+        Module.velSaveAgain = true;
+      } else {
+        flush();
+      }
+    });
+    // clang-format on
+  }
+
+ private:
+  std::string kept_[kSaveFileCount];
+};
+
+struct WebGame {
+  vel::WebWindows windows;
+  vel::WebPresenter presenter;
+  vel::BmpImageDecoder images;
+  vel::WebSound sound;
+  vel::Platform platform{windows, presenter, images, sound};
+  std::unique_ptr<vel::Program> program;
+  vel::FramePacer pacer;
+  SaveMirror saves;
+};
+
+WebGame* game = nullptr;
+
+void ended() {
+  game->program.reset();
+  game->saves.keep();
+  EM_ASM({
+    if (window.velEnded) window.velEnded();
+  });
+}
+
+// Runs turns of the loop until one frame has run; false once the program
+// has quit.
+bool runOneFrame(vel::Program& program) {
+  const int64_t before = program.framesRun();
+  while (program.framesRun() == before) {
+    if (!program.turn()) return false;
+  }
+  return true;
+}
+
+EM_BOOL tick(double now, void*) {
+  const int due = game->pacer.framesDue(now);
+  for (int i = 0; i < due; ++i) {
+    if (!runOneFrame(*game->program)) {
+      ended();
+      return EM_FALSE;
+    }
+  }
+  if (due > 0) game->saves.keep();
+  return EM_TRUE;
+}
+
+std::string replayError;
+
+}  // namespace
+
+extern "C" {
+
+// Starts the game once the saves have come in from IndexedDB.
+EMSCRIPTEN_KEEPALIVE void vel_play_ready() {
+  if (game != nullptr || ::chdir(kGameDir) != 0) return;
+  game = new WebGame;
+  game->saves.restore();
+  game->program = std::make_unique<vel::Program>(game->platform);
+  if (!game->program->start(1)) {
+    ended();
+    return;
+  }
+  emscripten_request_animation_frame_loop(tick, nullptr);
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_play() {
+  // clang-format off
+  EM_ASM(
+      {
+        FS.mkdir(UTF8ToString($0));
+        FS.mount(IDBFS, {}, UTF8ToString($0));
+        FS.syncfs(
+            true, function(error) {
+              if (error) console.warn('Vel: no stored highscores (' + error + ')');
+              Module.ccall('vel_play_ready', null, [], []);
+            });
+      },
+      kSaveDir);
+  // clang-format on
+}
+
+// Runs a script as vel-replay does, in the game's folder, all at once. The
+// script and any extra files have been written there by the page. Returns
+// the exit code (2 for a bad script, with the reason in vel_replay_error).
+EMSCRIPTEN_KEEPALIVE int vel_replay(const char* scriptName, const char* scriptPath,
+                                    const char* tracePath, int frames, int blits) {
+  replayError.clear();
+  if (::chdir(kGameDir) != 0) {
+    replayError = "vel-replay: cannot enter the game folder";
+    return 2;
+  }
+  std::string text;
+  if (!readFile(scriptPath, text)) {
+    replayError = std::string("vel-replay: cannot read the script ") + scriptName;
+    return 2;
+  }
+  vel::ReplayOptions options;
+  vel::ScriptError error;
+  if (!vel::parseScript(text, options.events, error)) {
+    replayError = std::string("vel-replay: ") + scriptName + " line " + std::to_string(error.line) +
+                  ": " + error.message;
+    return 2;
+  }
+  options.lastFrame = frames >= 0 ? frames : vel::lastScriptFrame(options.events);
+  options.blits = blits != 0;
+  std::FILE* trace = std::fopen(tracePath, "wb");
+  if (trace == nullptr) {
+    replayError = "vel-replay: cannot write the trace";
+    return 2;
+  }
+  options.trace = trace;
+  vel::WebPresenter shown;
+  options.display = &shown;
+  const int exitCode = vel::runReplay(options);
+  std::fclose(trace);
+  return exitCode;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vel_replay_error() {
+  return replayError.c_str();
+}
+
+// For the browser tests: the running game's state as one trace line (no
+// sounds, no blits), or an empty string before start-up and after the end.
+EMSCRIPTEN_KEEPALIVE const char* vel_test_state() {
+  static std::string line;
+  line.clear();
+  if (game != nullptr && game->program != nullptr) {
+    const vel::Program& program = *game->program;
+    vel::appendTraceLine(line, program.framesRun() - 1, {}, program.game.world,
+                         program.soundBank.soundOn, program.game.rng.state(), nullptr);
+  }
+  return line.c_str();
+}
+
+// For the browser tests: gives the player this score and no energy left, so
+// that the game ends at the next frame by its own rule and asks for a name,
+// instead of a minute of play.
+EMSCRIPTEN_KEEPALIVE void vel_test_end_game(int score) {
+  if (game == nullptr || game->program == nullptr) return;
+  vel::WorldState& world = game->program->game.world;
+  world.score = score;
+  world.energy = -1;
+}
+
+}  // extern "C"
+
+int main() {
+  // The page chooses what runs.
+  return 0;
+}
