@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -14,6 +15,7 @@
 #endif
 
 #include "platform/little_endian.h"
+#include "platform/regular_file.h"
 
 namespace vel {
 namespace {
@@ -23,12 +25,13 @@ constexpr const char* kScoresFile = "Highscore.sav";
 constexpr const char* kLevelFile = "Level.sav";
 
 // Reads up to `size` bytes into `buffer` and stores how many the file held.
-// False when the file cannot be opened.
+// False when the file cannot be opened; something other than a regular file
+// (a FIFO, a folder) counts as missing.
 bool readFile(const std::filesystem::path& path, uint8_t* buffer, size_t size, size_t& got) {
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  if (file == nullptr) return false;
-  got = std::fread(buffer, 1, size, file);
-  std::fclose(file);
+  std::vector<uint8_t> bytes;
+  if (!readRegularFilePrefix(path.string().c_str(), size, bytes)) return false;
+  got = bytes.size();
+  if (got != 0) std::memcpy(buffer, bytes.data(), got);
   return true;
 }
 
@@ -66,12 +69,11 @@ bool writeAside(const PendingFile& file) {
   return written && synced && closed;
 }
 
-// A target that is not a plain file (a folder, say) would refuse the rename.
+// A folder in a file's place would refuse the rename; anything else (a link,
+// say) is replaced as it always was.
 bool replaceable(const std::string& path) {
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  return status.type() == std::filesystem::file_type::not_found ||
-         status.type() == std::filesystem::file_type::regular;
+  return !std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
 }
 
 // The names and the scores only make sense together: every file is written

@@ -16,8 +16,8 @@ void insertHighscore(WorldState& world, uint8_t* name);
 // its value.
 void loadHighscores(WorldState& world, const std::filesystem::path& folder = {});
 // Writes all three files as a set: true when every one was put in place
-// whole. When one cannot be written whole (or its name is taken by something
-// that is not a file) none is replaced and the result is false.
+// whole. When one cannot be written whole, or a folder stands in its place,
+// none is replaced and the result is false.
 bool saveHighscores(const WorldState& world, const std::filesystem::path& folder = {});
 
 }  // namespace vel

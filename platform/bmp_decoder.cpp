@@ -1,10 +1,10 @@
 #include "platform/bmp_decoder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "platform/regular_file.h"
 #include "platform/stb_bmp.h"
 
 namespace vel {
@@ -13,24 +13,8 @@ namespace {
 constexpr int32_t kMaxSide = 4096;
 // The largest file a picture of the largest size can need: 32 bits a pixel
 // behind a generous header and palette.
-constexpr long kMaxFileBytes = 64L * 1024 + 4L * kMaxSide * kMaxSide;
+constexpr size_t kMaxFileBytes = 64u * 1024 + 4u * kMaxSide * kMaxSide;
 constexpr size_t kHeaderBytes = 26;
-
-// The whole file, or false when it cannot be read or is too large to be one
-// of our pictures.
-bool readWholeFile(const char* path, std::vector<unsigned char>& out) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(file) : -1;
-  ok = ok && size > 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), file) == out.size();
-  }
-  std::fclose(file);
-  return ok;
-}
 
 // Whether the file holds every row its header promises. The decoder would
 // read the missing rows as black; a cut-off picture is a broken one.
@@ -80,24 +64,23 @@ bool bmpHeaderPlausible(const unsigned char* header, size_t got) {
 }
 
 bool bmpHeaderPlausible(const char* path) {
-  if (path == nullptr) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  unsigned char header[kHeaderBytes];
-  const size_t got = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
-  return bmpHeaderPlausible(header, got);
+  std::vector<uint8_t> header;
+  return readRegularFilePrefix(path, kHeaderBytes, header) &&
+         bmpHeaderPlausible(header.data(), header.size());
 }
 
 Result BmpImageDecoder::decode(const char* path, Image& out) {
-  std::vector<unsigned char> bytes;
-  if (path == nullptr || !readWholeFile(path, bytes)) return kFail;
-  if (!bmpHeaderPlausible(bytes.data(), bytes.size()) ||
-      !pixelRowsPresent(bytes.data(), bytes.size()))
-    return kFail;
+  // Only a regular file: a FIFO in a picture's place would block for ever.
+  std::vector<uint8_t> bytes;
+  if (!readRegularFile(path, kMaxFileBytes, bytes)) return kFail;
+  return decodeBmp(bytes.data(), bytes.size(), out);
+}
+
+Result decodeBmp(const unsigned char* bytes, size_t size, Image& out) {
+  if (!bmpHeaderPlausible(bytes, size) || !pixelRowsPresent(bytes, size)) return kFail;
   int width = 0;
   int height = 0;
-  unsigned char* rgb = decodeStbBmp(bytes.data(), static_cast<int>(bytes.size()), width, height);
+  unsigned char* rgb = decodeStbBmp(bytes, static_cast<int>(size), width, height);
   if (rgb == nullptr) return kFail;
   out.width = width;
   out.height = height;

@@ -16,7 +16,11 @@ class BmpImageDecoder : public ImageDecoder {
 // The header check on its own: true when the bytes are at least a whole BMP
 // header and declare a width and height from 1 to 4096.
 bool bmpHeaderPlausible(const unsigned char* bytes, size_t size);
-// The same check on the start of a file.
+// The same check on the start of a file; only a regular file is read.
 bool bmpHeaderPlausible(const char* path);
+
+// What decode does once the file is read: the header check, the check that
+// every row is present, and the decoding.
+Result decodeBmp(const unsigned char* bytes, size_t size, Image& out);
 
 }  // namespace vel

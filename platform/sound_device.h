@@ -1,5 +1,6 @@
 // The sound layer: an output device and clips, one playback buffer each.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -33,14 +34,23 @@ class SoundDevice {
 };
 
 // Checks a RIFF WAVE file: "RIFF", "WAVE", a "fmt " chunk and a non-empty
-// "data" chunk. Fills the format when given.
+// "data" chunk. Fills the format when given. Only a regular file of at most
+// kMaxWaveFileBytes is read; anything else fails like an unreadable file.
 struct WaveFormat {
   uint16_t formatTag = 0;
   uint16_t channels = 0;
   uint32_t samplesPerSecond = 0;
   uint16_t bitsPerSample = 0;
+  // The sample bytes really present: the data chunk's length, or less when
+  // the file ends before the chunk does.
   uint32_t dataBytes = 0;
+  // Where the "data" chunk's header starts in the file.
+  uint32_t dataChunkOffset = 0;
 };
+// Sound effects are short; a larger file is refused before it is read whole.
+constexpr size_t kMaxWaveFileBytes = 64u << 20;
 Result checkWaveFile(const char* fileName, WaveFormat* format);
+// The same check on a file's bytes already in memory.
+Result checkWaveBytes(const uint8_t* bytes, size_t size, WaveFormat* format);
 
 }  // namespace vel

@@ -242,6 +242,12 @@ class SdlFolders final : public SystemFolders {
   std::filesystem::path userDataFolder() override;
 };
 
+// Loads a WAV file, or its bytes, into a mixer chunk after checking it. Only
+// the sample bytes the file really holds reach the mixer, whatever its
+// header claims. The mixer must be open.
+Result loadWave(const char* fileName, Mix_Chunk*& chunk);
+Result loadWaveBytes(std::vector<uint8_t> bytes, Mix_Chunk*& chunk);
+
 struct SdlPlatform::Parts {
   SdlScreen screen;
   SdlFolders folders;

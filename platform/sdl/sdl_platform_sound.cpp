@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <utility>
+#include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
@@ -60,6 +62,28 @@ class SdlClip final : public SoundClip {
 
 }  // namespace
 
+Result loadWave(const char* fileName, Mix_Chunk*& chunk) {
+  std::vector<uint8_t> bytes;
+  if (!readRegularFile(fileName, kMaxWaveFileBytes, bytes)) return kFail;
+  return loadWaveBytes(std::move(bytes), chunk);
+}
+
+Result loadWaveBytes(std::vector<uint8_t> bytes, Mix_Chunk*& chunk) {
+  WaveFormat format;
+  const Result checked = checkWaveBytes(bytes.data(), bytes.size(), &format);
+  if (failed(checked)) return checked;
+  // The mixer allocates what the data chunk's header announces before it
+  // reads a byte: it is told only of the samples the file really holds, and
+  // sees nothing after them.
+  uint8_t* length = bytes.data() + format.dataChunkOffset + 4;
+  for (int i = 0; i < 4; ++i) length[i] = static_cast<uint8_t>(format.dataBytes >> (8 * i));
+  bytes.resize(static_cast<size_t>(format.dataChunkOffset) + 8 + format.dataBytes);
+  SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (source == nullptr) return kFail;
+  chunk = Mix_LoadWAV_RW(source, 1);
+  return chunk == nullptr ? kFail : kOk;
+}
+
 Result SdlSound::initialize(int32_t /*cooperativeLevel*/, int32_t channels,
                             int32_t samplesPerSecond, int32_t bitsPerSample) {
   release();
@@ -85,10 +109,9 @@ Result SdlSound::createClip(std::unique_ptr<SoundClip>& slot, const char* fileNa
                             uint32_t /*creationFlags*/, uint32_t /*bufferCount*/) {
   if (fileName == nullptr) return kInvalidArg;
   if (!mixer_->open) return kNoSoundDevice;
-  const Result checked = checkWaveFile(fileName, nullptr);
-  if (failed(checked)) return checked;
-  Mix_Chunk* chunk = Mix_LoadWAV(fileName);
-  if (chunk == nullptr) return kFail;
+  Mix_Chunk* chunk = nullptr;
+  const Result loaded = loadWave(fileName, chunk);
+  if (failed(loaded)) return loaded;
   // Clip k plays on channel k; a device asked for more clips than effects
   // grows its channels rather than sharing one.
   const int channel = nextChannel_;

@@ -63,6 +63,31 @@ TEST(Replay, BadScriptsAndOptionsAreUsageErrors) {
   EXPECT_EQ(replay(""), 2);
 }
 
+// --check applies the long run's rules to every frame. The save files are
+// the one way in from outside: a scores file out of order breaks the rule
+// that the table is sorted from the first frame on.
+TEST(Replay, CheckNamesTheFirstBrokenRuleAndExitsWithThree) {
+  ScratchDir dir;
+  std::ofstream(dir / "s.txt") << "1 down space\n";
+  const std::string run = "--dir " + dir.path().string() + " --frames 30 --check " +
+                          (dir / "s.txt").string() + " 2>" + (dir / "err.txt").string();
+  const std::string command = std::string(VEL_REPLAY) + " " + run;
+  auto exitCode = [&] {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_NE(readFileText(dir / "err.txt").find("checked 31 frames, 1 games"), std::string::npos)
+      << readFileText(dir / "err.txt");
+
+  std::ofstream(dir / "Highscore.sav", std::ios::binary).write("\1\0\0\0\2\0\0\0", 8);
+  EXPECT_EQ(exitCode(), 3);
+  EXPECT_NE(
+      readFileText(dir / "err.txt").find("frame 0: highscoreScores[0] below the entry after it"),
+      std::string::npos)
+      << readFileText(dir / "err.txt");
+}
+
 TEST(Replay, AStartUpFailureExitsWithTheProgramsOwnCodeOne) {
   ScratchDir dir(false);
   std::ofstream(dir / "s.txt") << "1 down space\n";

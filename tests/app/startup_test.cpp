@@ -82,6 +82,43 @@ TEST(Startup, APictureClaimingHugeDimensionsFailsLikeAnUnreadableOne) {
   EXPECT_EQ(run.program->gameDisplay.loadedCount(), 0);
 }
 
+// A FIFO in place of a picture or a sound would block start-up for ever in
+// the read; a folder is no file either. Both fail like an unreadable file.
+TEST(Startup, APictureOrSoundThatIsNotARegularFileShowsItsBox) {
+  struct Case {
+    const char* file;
+    bool fifo;
+    const char* box;
+    int soundsLoaded;
+    int picturesLoaded;
+  };
+  const char* const kSoundBox = "Vel-Fehlermeldung|Fehler beim Initialisieren der Sounds";
+  const char* const kPictureBox = "VEL-Fehlermeldung|Fehler beim Initialisieren der Grafik";
+  const Case cases[] = {
+      {"Sounds/Bells.wav", true, kSoundBox, 9, 0},
+      {"Sounds/Ei.wav", false, kSoundBox, 0, 0},
+      {"Graphics/Kies.bmp", true, kPictureBox, 10, 13},
+      {"Graphics/Titelbild.bmp", false, kPictureBox, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fifo ? "a FIFO as " : "a folder as ") + c.file);
+    HeadlessRun run;
+    if (c.fifo) {
+      makeFifo(run.dir() / c.file);
+    } else {
+      std::filesystem::remove(run.dir() / c.file);
+      std::filesystem::create_directory(run.dir() / c.file);
+    }
+    HangGuard guard(30);
+    EXPECT_EQ(run.run("", 3), 0);
+    ASSERT_EQ(run.windows.boxes.size(), 1u);
+    EXPECT_EQ(run.windows.boxes[0], c.box);
+    EXPECT_EQ(run.program->soundBank.loadedCount(), c.soundsLoaded);
+    EXPECT_EQ(run.program->gameDisplay.loadedCount(), c.picturesLoaded);
+    EXPECT_EQ(run.framesRun, 0);
+  }
+}
+
 TEST(Startup, APictureOfAnySizeIsScaledToItsSlot) {
   HeadlessRun run;
   std::filesystem::copy_file(run.dir() / "Graphics/Titelbild.bmp", run.dir() / "Graphics/Ei.bmp",

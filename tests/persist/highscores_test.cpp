@@ -147,6 +147,10 @@ TEST(Highscores, SaveWritesExactBytesAndLoadReadsThemBack) {
   EXPECT_EQ(loaded.highestLevel, 6);
 }
 
+// Something other than a regular file in a save file's place: a FIFO would
+// block the read for ever, a folder never ends. Either counts as missing.
+enum class Special { None, Fifo, Folder };
+
 TEST(Highscores, DamagedFilesSupplyOnlyWhatTheyHoldWhole) {
   struct Case {
     const char* what;
@@ -155,6 +159,7 @@ TEST(Highscores, DamagedFilesSupplyOnlyWhatTheyHoldWhole) {
     int32_t highestLevel;  // from 3 before the load
     std::vector<std::pair<int, int32_t>> scores;
     std::vector<std::pair<int, std::string>> names;
+    Special special = Special::None;
   };
   const Case cases[] = {
       {"no file at all", nullptr, "", 3, {}, {}},
@@ -191,15 +196,29 @@ TEST(Highscores, DamagedFilesSupplyOnlyWhatTheyHoldWhole) {
         {5, std::string(9, '\n') + " "},
         {6, std::string(9, '\n') + " "},
         {7, std::string(9, '\n') + " "}}},
+      {"a FIFO as the level file", "Level.sav", "", 3, {}, {}, Special::Fifo},
+      {"a FIFO as the scores file", "Highscore.sav", "", 3, {}, {}, Special::Fifo},
+      {"a FIFO as the names file", "HighscoreNames.sav", "", 3, {}, {}, Special::Fifo},
+      {"a folder as the level file", "Level.sav", "", 3, {}, {}, Special::Folder},
+      {"a folder as the names file", "HighscoreNames.sav", "", 3, {}, {}, Special::Folder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir(false);
     WorkingDir cwd(dir.path());
-    if (c.file != nullptr) writeBytes(dir / c.file, c.bytes);
+    if (c.special == Special::Fifo) {
+      makeFifo(dir / c.file);
+    } else if (c.special == Special::Folder) {
+      fs::create_directory(dir / c.file);
+    } else if (c.file != nullptr) {
+      writeBytes(dir / c.file, c.bytes);
+    }
     WorldState w;
     w.highestLevel = 3;
-    loadHighscores(w);
+    {
+      HangGuard guard(20);
+      loadHighscores(w);
+    }
 
     Scores scores = kDefaultScores;
     for (const auto& [i, s] : c.scores) scores[i] = s;

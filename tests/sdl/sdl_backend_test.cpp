@@ -1,6 +1,13 @@
 // The desktop backend under SDL's dummy drivers: key translation, the mixer
 // with one channel per effect, and the window and queue working together.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/sdl/sdl_platform_parts.h"
 #include "support/test_support.h"
@@ -88,6 +95,97 @@ TEST_F(SdlSound, NothingLoadsBeforeTheDeviceIsOpen) {
   std::unique_ptr<SoundClip> clip;
   EXPECT_LT(platform.sound().createClip(clip, "Sounds/Ei.wav", 0, 1), 0);
   EXPECT_EQ(clip, nullptr);
+}
+
+TEST_F(SdlSound, ASoundThatIsNotARegularFileFailsWithoutBlocking) {
+  ASSERT_GE(platform.sound().initialize(2, 2, 22050, 16), 0);
+  test::makeFifo(dir / "Sounds/Ei.wav");
+  std::filesystem::remove(dir / "Sounds/Pock.wav");
+  std::filesystem::create_directory(dir / "Sounds/Pock.wav");
+  test::HangGuard guard(20);
+  for (const char* file : {"Sounds/Ei.wav", "Sounds/Pock.wav"}) {
+    std::unique_ptr<SoundClip> clip;
+    EXPECT_LT(platform.sound().createClip(clip, file, 0, 1), 0) << file;
+    EXPECT_EQ(clip, nullptr) << file;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// RIFF, a 16-bit stereo "fmt " chunk at 22050 Hz and a "data" chunk that
+// claims `claimed` bytes and holds `samples` bytes.
+std::string waveFile(uint32_t claimed, size_t samples) {
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  return "RIFF" + le(36 + claimed, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
+         le(22050, 4) + le(88200, 4) + le(4, 2) + le(16, 2) + "data" + le(claimed, 4) +
+         std::string(samples, '\x11');
+}
+
+// Loads the test's sounds with the address space limited to 1 GB; returns
+// how many did not load as they should.
+int loadUnderAddressSpaceLimit(SoundDevice& device, size_t truncatedBytes) {
+  const rlimit limit{1u << 30, 1u << 30};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 100;
+  if (device.initialize(2, 2, 22050, 16) < 0) return 101;
+  int failures = 0;
+  auto load = [&](const char* file, bool loads, uint32_t maxBytes) {
+    Mix_Chunk* chunk = nullptr;
+    const Result r = loadWave(file, chunk);
+    if (failed(r) == loads || (chunk != nullptr && (chunk->alen == 0 || chunk->alen > maxBytes))) {
+      std::fprintf(stderr, "%s: result %d, %u bytes\n", file, static_cast<int>(r),
+                   chunk != nullptr ? chunk->alen : 0u);
+      ++failures;
+    }
+    if (chunk != nullptr) Mix_FreeChunk(chunk);
+  };
+  load("Sounds/lying.wav", true, 8);
+  load("Sounds/lying-empty.wav", false, 0);
+  load("Sounds/truncated.wav", true, static_cast<uint32_t>(truncatedBytes));
+  // And through the device, as the game loads it.
+  std::unique_ptr<SoundClip> clip;
+  if (device.createClip(clip, "Sounds/lying.wav", 0, 1) < 0) {
+    std::fprintf(stderr, "the device did not load Sounds/lying.wav\n");
+    ++failures;
+  }
+  clip.reset();
+  device.release();
+  return failures;
+}
+
+// A header may claim far more sample data than its file holds. The mixer
+// allocates what the header claims, so under an address-space limit such a
+// file made the game refuse to start. Only the samples present may load;
+// a file with none fails like an unreadable one.
+TEST_F(SdlSound, AWaveHeaderThatOverstatesItsDataLoadsOnlyWhatIsThere) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the 1 GB limit "
+                    "this test sets; the plain build runs it";
+  }
+  std::ofstream("Sounds/lying.wav", std::ios::binary) << waveFile(0x80000000u, 8);
+  std::ofstream("Sounds/lying-empty.wav", std::ios::binary) << waveFile(0x80000000u, 0);
+  const std::string bells = test::readFileText(dir / "Sounds/Bells.wav");
+  // Cut inside a sample frame: the header still claims the whole length.
+  const size_t cut = bells.size() / 2 + 1;
+  std::ofstream("Sounds/truncated.wav", std::ios::binary) << bells.substr(0, cut);
+
+  // The limit is set in a child process, which names what failed on its
+  // standard error.
+  EXPECT_EXIT(std::_Exit(loadUnderAddressSpaceLimit(platform.sound(), cut)),
+              testing::ExitedWithCode(0), "");
 }
 
 TEST(SdlWindow, TheWindowFeedsKeysAndCloseRequestsIntoTheQueue) {

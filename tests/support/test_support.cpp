@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace vel::test {
 namespace {
@@ -62,6 +64,19 @@ std::string readFileText(const std::filesystem::path& file) {
 std::string replayCommand() {
   const char* command = std::getenv("VEL_REPLAY_COMMAND");
   return command != nullptr && *command != '\0' ? command : VEL_REPLAY;
+}
+
+HangGuard::HangGuard(unsigned seconds) {
+  ::alarm(seconds);
+}
+
+HangGuard::~HangGuard() {
+  ::alarm(0);
+}
+
+void makeFifo(const std::filesystem::path& path) {
+  std::filesystem::remove_all(path);
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path.string());
 }
 
 }  // namespace vel::test

@@ -37,4 +37,18 @@ std::string readFileText(const std::filesystem::path& file);
 // checks another build of the tool against the same goldens.
 std::string replayCommand();
 
+// Ends the test program with SIGALRM if the scope is still running after the
+// given seconds: a read that blocks for ever fails the test instead of hanging
+// the suite.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds);
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// Makes a FIFO (a named pipe) at the path, replacing whatever was there.
+void makeFifo(const std::filesystem::path& path);
+
 }  // namespace vel::test

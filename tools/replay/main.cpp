@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vel-replay [--dir DIR] [--frames N] [--trace FILE] [--blits] [--shot K:FILE]... "
-    "SCRIPT\n";
+    "[--check] SCRIPT\n";
 
 int usage(const std::string& why) {
   std::fprintf(stderr, "vel-replay: %s\n%s", why.c_str(), kUsage);
@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
       if (!value(v) || !parseCount(v, frames)) return usage("--frames needs a whole number");
     } else if (arg == "--trace") {
       if (!value(tracePath)) return usage("--trace needs a file or -");
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (arg == "--blits") {
       options.blits = true;
     } else if (arg == "--shot") {
@@ -114,7 +116,22 @@ int main(int argc, char** argv) {
     if (trace != nullptr && trace != stdout) std::fclose(trace);
     return usage("cannot enter " + dir + ": " + std::strerror(errno));
   }
-  const int exitCode = vel::runReplay(options);
+  vel::ReplayCheck check;
+  const int exitCode = vel::runReplay(options, &check);
   if (trace != nullptr && trace != stdout) std::fclose(trace);
+  if (options.check) {
+    std::fprintf(stderr, "vel-replay: checked %lld frames, %lld games, deepest level %d\n",
+                 static_cast<long long>(check.framesChecked),
+                 static_cast<long long>(check.gamesStarted), check.deepestLevel + 1);
+    std::fprintf(stderr, "vel-replay: game frames in levels 1 to 8:");
+    for (int64_t frames : check.framesInLevel)
+      std::fprintf(stderr, " %lld", static_cast<long long>(frames));
+    std::fprintf(stderr, "\n");
+  }
+  if (check.frame >= 0) {
+    std::fprintf(stderr, "vel-replay: frame %lld: %s\n", static_cast<long long>(check.frame),
+                 check.failure.c_str());
+    return 3;
+  }
   return exitCode;
 }

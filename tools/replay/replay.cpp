@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "platform/bmp_decoder.h"
+#include "tools/replay/field_rules.h"
 #include "tools/replay/trace.h"
 
 namespace vel {
@@ -21,6 +22,7 @@ class Recorder : public FrameObserver, public BlitObserver {
         sound_(sound) {}
 
   void afterFrame() override {
+    if (options_.check) checkFrame();
     if (options_.trace != nullptr) {
       line_.clear();
       appendTraceLine(line_, frame_, sound_.started, program_.game.world,
@@ -40,11 +42,35 @@ class Recorder : public FrameObserver, public BlitObserver {
     windows_.setNextFrame(frame_);
   }
 
+  ReplayCheck checked;
+
   void onBlit(Slot slot, const Rect& source, int32_t x, int32_t y) override {
     if (options_.blits) blits_.push_back(TracedBlit{slot, source, x, y});
   }
 
  private:
+  void checkFrame() {
+    const WorldState& w = program_.game.world;
+    const uint32_t rng = program_.game.rng.state();
+    if (checked.frame < 0) {
+      FieldCheck c;
+      checkFields(c, w, program_.soundBank.soundOn);
+      if (frame_ > 0) checkStep(c, before_, rngBefore_, w, rng);
+      if (!c.ok()) {
+        checked.frame = frame_;
+        checked.failure = c.failure();
+      }
+    }
+    ++checked.framesChecked;
+    if (w.onTitleScreen == 0) {
+      if (frame_ == 0 || before_.onTitleScreen == 1) ++checked.gamesStarted;
+      checked.deepestLevel = std::max(checked.deepestLevel, w.level);
+      if (w.level >= 0 && w.level <= kLastLevel) ++checked.framesInLevel[w.level];
+    }
+    before_ = w;
+    rngBefore_ = rng;
+  }
+
   const ReplayOptions& options_;
   Program& program_;
   HeadlessWindows& windows_;
@@ -53,6 +79,8 @@ class Recorder : public FrameObserver, public BlitObserver {
   int64_t frame_ = 0;
   std::vector<TracedBlit> blits_;
   std::string line_;
+  WorldState before_;
+  uint32_t rngBefore_ = 0;
 };
 
 // The headless presenter keeps each picture for the screenshots; a real
@@ -89,7 +117,7 @@ int64_t lastScriptFrame(const std::vector<ScriptEvent>& events) {
   return last;
 }
 
-int runReplay(const ReplayOptions& options) {
+int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   HeadlessWindows windows;
   HeadlessPresenter presenter;
   MirroredPresenter shown(presenter, options.display);
@@ -103,6 +131,7 @@ int runReplay(const ReplayOptions& options) {
   program->gameDisplay.setBlitObserver(&recorder);
   const int exitCode = program->run(1);
   program.reset();
+  if (check != nullptr) *check = recorder.checked;
   if (options.trace != nullptr) std::fflush(options.trace);
   return exitCode;
 }

@@ -26,13 +26,27 @@ struct ReplayOptions {
   std::FILE* trace = nullptr;            // no trace when null
   std::map<int64_t, std::string> shots;  // frame → BMP file
   Presenter* display = nullptr;          // also shows every picture when given
+  // Checks every field's range after every frame (field_rules.h).
+  bool check = false;
+};
+
+// What a checked run saw: the first rule it broke (frame -1 when none was),
+// and how far the games went.
+struct ReplayCheck {
+  int64_t frame = -1;
+  std::string failure;
+  int64_t framesChecked = 0;
+  int64_t gamesStarted = 0;
+  int32_t deepestLevel = -1;      // of any game frame
+  int64_t framesInLevel[8] = {};  // game frames by level
 };
 
 // The frame a run stops after when no count is given: the script's last.
 int64_t lastScriptFrame(const std::vector<ScriptEvent>& events);
 
 // Runs the program in the current working directory; returns its exit code.
-int runReplay(const ReplayOptions& options);
+// A checked run reports the first broken rule in `check`.
+int runReplay(const ReplayOptions& options, ReplayCheck* check = nullptr);
 
 // Writes a 640 x 480 RGB565 picture as a 24-bit BMP; false when it cannot.
 bool writeScreenshot(const std::string& path, const uint16_t* pixels);
