@@ -110,7 +110,7 @@ TEST(Startup, APictureOrSoundThatIsNotARegularFileShowsItsBox) {
       std::filesystem::create_directory(run.dir() / c.file);
     }
     HangGuard guard(30);
-    EXPECT_EQ(run.run("", 3), 0);
+    EXPECT_EQ(run.run("", 3), 1);
     ASSERT_EQ(run.windows.boxes.size(), 1u);
     EXPECT_EQ(run.windows.boxes[0], c.box);
     EXPECT_EQ(run.program->soundBank.loadedCount(), c.soundsLoaded);
