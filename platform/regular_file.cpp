@@ -51,7 +51,7 @@ bool readUpTo(const char* path, size_t wanted, std::vector<uint8_t>& out) {
   const int fd = openForReading(path);
   if (fd < 0) return false;
   bool ok = isRegular(fd);
-  constexpr size_t kStep = 64 * 1024;
+  constexpr size_t kStep = size_t{64} * 1024;
   while (ok && out.size() < wanted) {
     const size_t before = out.size();
     const size_t step = wanted - before < kStep ? wanted - before : kStep;

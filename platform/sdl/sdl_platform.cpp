@@ -60,7 +60,7 @@ std::filesystem::path utf8Path(const char* text) {
 std::filesystem::path SdlFolders::programFolder() {
   char* base = SDL_GetBasePath();
   if (base == nullptr) return {};
-  const std::filesystem::path folder = utf8Path(base);
+  std::filesystem::path folder = utf8Path(base);
   SDL_free(base);
   return folder;
 }
@@ -70,7 +70,7 @@ std::filesystem::path SdlFolders::userDataFolder() {
   // ~/.local/share/vel here, %APPDATA%\vel on Windows). SDL creates it.
   char* pref = SDL_GetPrefPath("", "vel");
   if (pref == nullptr) return {};
-  const std::filesystem::path folder = utf8Path(pref);
+  std::filesystem::path folder = utf8Path(pref);
   SDL_free(pref);
   return folder;
 }

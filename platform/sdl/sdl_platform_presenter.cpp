@@ -65,7 +65,7 @@ void FramePacer::waitForNextFrame() {
 
 FrameTimes::FrameTimes() {
   if (const char* path = std::getenv("VEL_FRAME_TIMES")) path_ = path;
-  if (!path_.empty()) times_.reserve(60 * 60 * 10);
+  if (!path_.empty()) times_.reserve(size_t{60} * 60 * 10);
 }
 
 FrameTimes::~FrameTimes() {
