@@ -28,17 +28,8 @@ WM_PID=""
 GAME_PID=""
 MOUNTED=""
 
-stop() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 20); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
+# shellcheck source=../support/stop_process.sh
+. "$SOURCE/tests/support/stop_process.sh"
 
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
