@@ -7,19 +7,23 @@
 namespace vel {
 namespace {
 
-// Kept out of line so long copies go to the C library's memcpy: the compiler
-// would otherwise use what it knows of the row width to inline a string
-// instruction that is several times slower on the screen's rows. Short ones
-// (background tiles, most sprite runs) are cheaper done here in a few fixed
-// moves, the last one overlapping the one before when the length is odd.
-[[gnu::noinline]] void copyPixels(uint16_t* to, const uint16_t* from, size_t count) {
+// Long copies go to the C library's memcpy through a call the compiler cannot
+// see into: knowing the row width, it would otherwise inline a string
+// instruction that is several times slower on the screen's rows.
+[[gnu::noinline]] void copyLong(uint16_t* to, const uint16_t* from, size_t count) {
+  std::memcpy(to, from, count * sizeof(uint16_t));
+}
+
+// Short copies (most sprite runs) are cheaper done in place in a few fixed
+// moves, the last one overlapping the one before where the length is not a
+// whole number of moves.
+inline void copyPixels(uint16_t* to, const uint16_t* from, size_t count) {
   if (count > 64) {
-    std::memcpy(to, from, count * sizeof(uint16_t));
-    return;
-  }
-  if (count >= 16) {
-    for (size_t i = 0; i + 16 <= count; i += 16) std::memcpy(to + i, from + i, 32);
-    std::memcpy(to + count - 16, from + count - 16, 32);
+    copyLong(to, from, count);
+  } else if (count >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) std::memcpy(to + i, from + i, 32);
+    if (i < count) std::memcpy(to + count - 16, from + count - 16, 32);
   } else if (count >= 8) {
     std::memcpy(to, from, 16);
     std::memcpy(to + count - 8, from + count - 8, 16);
@@ -28,6 +32,34 @@ namespace {
     std::memcpy(to + count - 4, from + count - 4, 8);
   } else {
     for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+
+// Rows a whole number of 16-pixel blocks wide, fully unrolled.
+template <size_t kBlocks>
+void copyBlockRows(uint16_t* to, const uint16_t* from, int32_t h, int32_t pitch) {
+  for (int32_t row = 0; row < h; ++row, to += kScreenWidth, from += pitch) {
+    for (size_t i = 0; i < kBlocks; ++i) std::memcpy(to + 16 * i, from + 16 * i, 32);
+  }
+}
+
+// An opaque rectangle, w x h pixels, from a picture pitch pixels wide. The
+// background's 32-pixel tiles are a third of what a level frame draws: their
+// width is settled once per blit instead of once per row.
+void copyRows(uint16_t* to, const uint16_t* from, int32_t w, int32_t h, int32_t pitch) {
+  switch (w) {
+    case 16:
+      return copyBlockRows<1>(to, from, h, pitch);
+    case 32:
+      return copyBlockRows<2>(to, from, h, pitch);
+    case 48:
+      return copyBlockRows<3>(to, from, h, pitch);
+    case 64:
+      return copyBlockRows<4>(to, from, h, pitch);
+    default:
+      for (int32_t row = 0; row < h; ++row, to += kScreenWidth, from += pitch) {
+        copyPixels(to, from, static_cast<size_t>(w));
+      }
   }
 }
 
@@ -93,9 +125,7 @@ Result DisplayLayer::blit(int32_t x, int32_t y, const Surface* surface, const Re
   if (x < 0 || y < 0 || x + w > kScreenWidth || y + h > kScreenHeight) return kInvalidRect;
   uint16_t* to = back_.data() + static_cast<size_t>(y) * kScreenWidth + x;
   if (!surface->colorKeyed()) {
-    for (int32_t row = 0; row < h; ++row, to += kScreenWidth) {
-      copyPixels(to, surface->row(src.top + row) + src.left, static_cast<size_t>(w));
-    }
+    copyRows(to, surface->row(src.top) + src.left, w, h, surface->width());
     return kOk;
   }
   if (surface->locked()) {

@@ -166,13 +166,14 @@ TEST(KeyedBlit, FollowsNewPixelsAndNewKey) {
 }
 
 // Random pictures of few colours and random rectangles: runs of every length
-// cut at every place.
+// cut at every place, copied in every way a row can be copied; now and then
+// an unkeyed picture, whose rows are copied whole.
 TEST(KeyedBlit, MatchesTheSelectOnRandomPictures) {
   std::mt19937 random(13);
   Screen screen;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const int32_t width = 1 + static_cast<int32_t>(random() % 40);
+    const int32_t width = 1 + static_cast<int32_t>(random() % 100);
     const int32_t height = 1 + static_cast<int32_t>(random() % 6);
     const uint32_t colours = 2 + random() % 3;
     std::vector<std::string> rows(static_cast<size_t>(height));
@@ -184,14 +185,35 @@ TEST(KeyedBlit, MatchesTheSelectOnRandomPictures) {
     }
     std::unique_ptr<Surface> surface = screen.load(rows);
     ASSERT_NE(surface, nullptr);
-    ASSERT_EQ(surface->setColorKey(pixelOf(random() % 4 == 0 ? 'a' : '.')), kOk);
+    const uint32_t keying = random() % 5;
+    if (keying != 0) {
+      ASSERT_EQ(surface->setColorKey(pixelOf(keying == 1 ? 'a' : '.')), kOk);
+    }
     Rect rect;
     rect.left = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
     rect.right = rect.left + 1 + static_cast<int32_t>(random() % (width - rect.left));
     rect.top = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
     rect.bottom = rect.top + 1 + static_cast<int32_t>(random() % (height - rect.top));
-    screen.expectBlitAsSelect(static_cast<int32_t>(random() % 600),
+    const auto room = static_cast<uint32_t>(kScreenWidth - (rect.right - rect.left) + 1);
+    screen.expectBlitAsSelect(static_cast<int32_t>(random() % room),
                               static_cast<int32_t>(random() % 470), *surface, rect);
+  }
+}
+
+// An unkeyed picture's rows are copied whole, in ways that depend on the width:
+// every width from one pixel to past the longest short copy.
+TEST(OpaqueBlit, CopiesRowsOfEveryWidth) {
+  std::mt19937 random(7);
+  std::vector<std::string> rows(3);
+  for (std::string& row : rows) {
+    for (int x = 0; x < 140; ++x) row.push_back(static_cast<char>('a' + random() % 20));
+  }
+  Screen screen;
+  std::unique_ptr<Surface> surface = screen.load(rows);
+  ASSERT_NE(surface, nullptr);
+  for (int32_t width = 1; width <= 130; ++width) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    screen.expectBlitAsSelect(width % 7, width * 3, *surface, Rect{5, 0, 5 + width, 3});
   }
 }
 
