@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #if defined(_WIN32)
@@ -18,9 +19,11 @@ namespace {
 int openForReading(const char* path) {
   return _open(path, _O_RDONLY | _O_BINARY);
 }
-bool isRegular(int fd) {
+// The size of a regular file; -1 for anything else.
+int64_t regularSize(int fd) {
   struct _stat64 info;
-  return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return info.st_size;
 }
 long readSome(int fd, uint8_t* buffer, size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size < 0x40000000 ? size : 0x40000000));
@@ -33,9 +36,11 @@ int openForReading(const char* path) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
   return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
-bool isRegular(int fd) {
+// The size of a regular file; -1 for anything else.
+int64_t regularSize(int fd) {
   struct stat info;
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return info.st_size;
 }
 long readSome(int fd, uint8_t* buffer, size_t size) {
   return static_cast<long>(::read(fd, buffer, size));
@@ -50,25 +55,26 @@ bool readUpTo(const char* path, size_t wanted, std::vector<uint8_t>& out) {
   out.clear();
   const int fd = openForReading(path);
   if (fd < 0) return false;
-  bool ok = isRegular(fd);
+  const int64_t size = regularSize(fd);
+  bool ok = size >= 0;
+  // Room for the whole file and one byte more at once: the byte past its end
+  // is where the end of the file shows. A file that grows while it is read
+  // grows the buffer a step at a time.
+  size_t have = 0;
+  if (ok) out.resize(std::min(wanted, static_cast<size_t>(size) + 1));
   constexpr size_t kStep = size_t{64} * 1024;
-  while (ok && out.size() < wanted) {
-    const size_t before = out.size();
-    const size_t step = wanted - before < kStep ? wanted - before : kStep;
-    out.resize(before + step);
-    const long got = readSome(fd, out.data() + before, step);
-    if (got < 0 && errno == EINTR) {
-      out.resize(before);
-      continue;
-    }
-    out.resize(before + (got > 0 ? static_cast<size_t>(got) : 0));
+  while (ok && have < wanted) {
+    if (have == out.size()) out.resize(std::min(wanted, have + kStep));
+    const long got = readSome(fd, out.data() + have, out.size() - have);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       ok = got == 0;
       break;
     }
+    have += static_cast<size_t>(got);
   }
   closeFile(fd);
-  if (!ok) out.clear();
+  out.resize(ok ? have : 0);
   return ok;
 }
 
