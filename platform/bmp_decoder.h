@@ -3,6 +3,8 @@
 // dimensions.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/display_backend.h"
 
@@ -11,6 +13,11 @@ namespace vel {
 class BmpImageDecoder : public ImageDecoder {
  public:
   Result decode(const char* path, Image& out) override;
+
+ private:
+  // The file's bytes, kept from one picture to the next: start-up reads 41
+  // files, and fresh memory for each costs more than reading them.
+  std::vector<uint8_t> bytes_;
 };
 
 // The header check on its own: true when the bytes are at least a whole BMP
@@ -22,5 +29,8 @@ bool bmpHeaderPlausible(const char* path);
 // What decode does once the file is read: the header check, the check that
 // every row is present, and the decoding.
 Result decodeBmp(const unsigned char* bytes, size_t size, Image& out);
+// The same through the general decoder alone, which every layout goes
+// through but the plain 24-bit one.
+Result decodeBmpInGeneral(const unsigned char* bytes, size_t size, Image& out);
 
 }  // namespace vel

@@ -86,25 +86,27 @@ Result DisplayLayer::loadSurface(std::unique_ptr<Surface>& slot, const char* pat
                                  int32_t height) {
   slot.reset();
   if (!open_ || path == nullptr || width <= 0 || height <= 0) return kInvalidArg;
-  Image image;
+  Image& image = decoded_;
   if (failed(decoder_.decode(path, image)) || image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
     return kFail;
   }
   auto surface = std::make_unique<Surface>(width, height);
-  // Every row samples the same columns: work them out once.
-  std::vector<int32_t> columns(static_cast<size_t>(width));
-  for (int32_t x = 0; x < width; ++x) {
-    columns[static_cast<size_t>(x)] =
-        static_cast<int32_t>(static_cast<int64_t>(x) * image.width / width);
-  }
   uint16_t* dst = surface->lock();
-  for (int32_t y = 0; y < height; ++y, dst += width) {
-    const int64_t sy = static_cast<int64_t>(y) * image.height / height;
-    const uint32_t* src = image.pixels.data() + sy * image.width;
+  if (image.width == width && image.height == height) {
+    // The game's own pictures come at their slot's size: nothing to sample.
+    for (size_t i = 0; i < image.pixels.size(); ++i) dst[i] = toRgb565(image.pixels[i]);
+  } else {
+    // Every row samples the same columns: work them out once.
+    std::vector<int32_t> columns(static_cast<size_t>(width));
     for (int32_t x = 0; x < width; ++x) {
-      const uint32_t c = src[columns[static_cast<size_t>(x)]];
-      dst[x] = toRgb565((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+      columns[static_cast<size_t>(x)] =
+          static_cast<int32_t>(static_cast<int64_t>(x) * image.width / width);
+    }
+    for (int32_t y = 0; y < height; ++y, dst += width) {
+      const int64_t sy = static_cast<int64_t>(y) * image.height / height;
+      const uint32_t* src = image.pixels.data() + sy * image.width;
+      for (int32_t x = 0; x < width; ++x) dst[x] = toRgb565(src[columns[static_cast<size_t>(x)]]);
     }
   }
   surface->unlock();

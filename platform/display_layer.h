@@ -36,6 +36,8 @@ class DisplayLayer {
   ImageDecoder& decoder_;
   bool open_ = false;
   std::vector<uint16_t> back_;
+  // The last decoded picture, its memory kept for the next load.
+  Image decoded_;
 };
 
 }  // namespace vel

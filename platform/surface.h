@@ -67,4 +67,9 @@ constexpr uint16_t toRgb565(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+// The same from a decoded picture's 0x00RRGGBB.
+constexpr uint16_t toRgb565(uint32_t rgb) {
+  return toRgb565((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 }  // namespace vel

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -84,6 +86,14 @@ TEST(BmpDecoder, ReadsPicturesOfEveryLayoutTopRowFirst) {
        bmp(3, 1, 8, {{1, 0, 1}}, {0x00, 0x00, 0x00, 0x00, 0x30, 0x20, 0x10, 0x00}),
        true,
        {0x102030, 0x000000, 0x102030}},
+      {"8-bit, a pixel past the palette",
+       bmp(3, 1, 8, {{1, 2, 1}}, {0x00, 0x00, 0x00, 0x00, 0x30, 0x20, 0x10, 0x00}),
+       false,
+       {}},
+      {"4-bit, odd width: the unused half byte may be anything",
+       bmp(3, 1, 4, {{0x10, 0x1F}}, {0x00, 0x00, 0x00, 0x00, 0x30, 0x20, 0x10, 0x00}),
+       true,
+       {0x102030, 0x000000, 0x102030}},
       {"rows cut off", cut, false, {}},
       {"header only", bmp(3, 2, 24, {}), false, {}},
       {"60000 x 60000", bmp(60000, 60000, 24, {kBottomRow}), false, {}},
@@ -111,6 +121,46 @@ TEST(BmpDecoder, ReadsPicturesOfEveryLayoutTopRowFirst) {
   }
   Image image;
   EXPECT_TRUE(failed(BmpImageDecoder().decode((dir / "missing.bmp").string().c_str(), image)));
+}
+
+// The game's own layout (40-byte header, 24 bits, no palette) is read row by
+// row instead of through the general decoder: for every row padding, both
+// orientations and headers that only look like it, the two agree.
+TEST(BmpDecoder, ReadsPlain24BitFilesAsTheGeneralDecoderDoes) {
+  std::mt19937 random(24);
+  auto pixels = [&](int32_t width, int32_t rows) {
+    std::vector<Bytes> stored(static_cast<size_t>(rows));
+    for (Bytes& row : stored) {
+      for (int32_t i = 0; i < 3 * width; ++i) row.push_back(static_cast<unsigned char>(random()));
+    }
+    return stored;
+  };
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int32_t width = 1; width <= 9; ++width) {
+    for (int32_t height : {1, 3, -1, -4}) {
+      files.emplace_back("width " + std::to_string(width) + ", height " + std::to_string(height),
+                         bmp(width, height, 24, pixels(width, height < 0 ? -height : height)));
+    }
+  }
+  Bytes gap = bmp(5, 2, 24, pixels(5, 2), Bytes(4, 0));  // pixels four bytes further on
+  Bytes planes = bmp(5, 2, 24, pixels(5, 2));
+  planes[26] = 2;
+  Bytes fields = bmp(5, 2, 24, pixels(5, 2));
+  fields[30] = 3;
+  files.emplace_back("pixels not straight behind the headers", gap);
+  files.emplace_back("two planes", planes);
+  files.emplace_back("bit fields at 24 bits", fields);
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    Image fast;
+    Image general;
+    const Result r = decodeBmp(file.data(), file.size(), fast);
+    ASSERT_EQ(r, decodeBmpInGeneral(file.data(), file.size(), general));
+    if (failed(r)) continue;
+    EXPECT_EQ(fast.width, general.width);
+    EXPECT_EQ(fast.height, general.height);
+    EXPECT_EQ(fast.pixels, general.pixels);
+  }
 }
 
 }  // namespace
