@@ -126,11 +126,7 @@ Result DisplayLayer::blit(int32_t x, int32_t y, const Surface* surface, const Re
   const int32_t h = src.bottom - src.top;
   if (x < 0 || y < 0 || x + w > kScreenWidth || y + h > kScreenHeight) return kInvalidRect;
   uint16_t* to = back_.data() + static_cast<size_t>(y) * kScreenWidth + x;
-  if (!surface->colorKeyed()) {
-    copyRows(to, surface->row(src.top) + src.left, w, h, surface->width());
-    return kOk;
-  }
-  if (surface->locked()) {
+  if (surface->colorKeyed() && surface->locked()) {
     // The runs may be out of date while the pixels are being written: test
     // every pixel. Written as a select so the compiler can do many at once.
     const uint16_t key = surface->colorKey();
@@ -138,6 +134,10 @@ Result DisplayLayer::blit(int32_t x, int32_t y, const Surface* surface, const Re
       const uint16_t* from = surface->row(src.top + row) + src.left;
       for (int32_t col = 0; col < w; ++col) to[col] = from[col] != key ? from[col] : to[col];
     }
+    return kOk;
+  }
+  if (!surface->hasKeyPixels()) {
+    copyRows(to, surface->row(src.top) + src.left, w, h, surface->width());
     return kOk;
   }
   // Copy the opaque runs of each row, cut to the source rectangle.

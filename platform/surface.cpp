@@ -22,6 +22,7 @@ Result Surface::setColorKey(uint16_t key) {
 void Surface::findRuns() {
   runs_.clear();
   rowRuns_.clear();
+  keyPixels_ = false;
   if (!keyed_) return;
   rowRuns_.reserve(static_cast<size_t>(height_) + 1);
   for (int32_t y = 0; y < height_; ++y) {
@@ -35,6 +36,8 @@ void Surface::findRuns() {
       while (x < width_ && pixels[x] != key_) ++x;
       runs_.push_back(Run{begin, x});
     }
+    const size_t found = runs_.size() - rowRuns_.back();
+    keyPixels_ = keyPixels_ || found != 1 || runs_.back().begin != 0 || runs_.back().end != width_;
   }
   rowRuns_.push_back(static_cast<uint32_t>(runs_.size()));
 }

@@ -40,6 +40,10 @@ class Surface {
   // From now on pixels of this colour are transparent in every blit.
   Result setColorKey(uint16_t key);
   bool colorKeyed() const { return keyed_; }
+  // Keyed, with at least one pixel of the key colour: a keyed picture without
+  // one draws exactly as an opaque one, and is copied as one. Only current
+  // while the surface is not locked, like the runs.
+  bool hasKeyPixels() const { return keyPixels_; }
   uint16_t colorKey() const { return key_; }
 
   // Row y's opaque runs, left to right; empty unless the surface is keyed.
@@ -61,6 +65,7 @@ class Surface {
   uint16_t key_ = 0;
   std::vector<Run> runs_;
   std::vector<uint32_t> rowRuns_;  // row y's runs are [rowRuns_[y], rowRuns_[y + 1])
+  bool keyPixels_ = false;
 };
 
 constexpr uint16_t toRgb565(uint32_t r, uint32_t g, uint32_t b) {

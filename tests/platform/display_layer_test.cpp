@@ -146,7 +146,8 @@ TEST(KeyedBlit, CopiesWhatTheSelectCopies) {
 }
 
 // The runs follow the pixels and the key: after a new key, after pixels
-// written under a lock, and while still locked.
+// written under a lock, and while still locked; so does whether a picture
+// has a pixel of its key at all.
 TEST(KeyedBlit, FollowsNewPixelsAndNewKey) {
   Screen screen;
   std::unique_ptr<Surface> surface = screen.load({"..aabb..", "ab....ba"});
@@ -163,6 +164,19 @@ TEST(KeyedBlit, FollowsNewPixelsAndNewKey) {
   screen.expectBlitAsSelect(20, 0, *surface, all);
   surface->unlock();
   screen.expectBlitAsSelect(30, 0, *surface, all);
+
+  // A keyed picture without a pixel of its key draws as an opaque one, until
+  // one is written.
+  std::unique_ptr<Surface> full = screen.load({"abcabcab", "bcabcabc"});
+  ASSERT_NE(full, nullptr);
+  ASSERT_EQ(full->setColorKey(pixelOf('.')), kOk);
+  screen.expectBlitAsSelect(40, 0, *full, all);
+  full->lock()[9] = pixelOf('.');
+  screen.expectBlitAsSelect(50, 0, *full, all);
+  full->unlock();
+  screen.expectBlitAsSelect(60, 0, *full, all);
+  ASSERT_EQ(full->setColorKey(pixelOf('a')), kOk);
+  screen.expectBlitAsSelect(70, 0, *full, all);
 }
 
 // Random pictures of few colours and random rectangles: runs of every length
