@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "platform/prefaulted.h"
 #include "platform/regular_file.h"
 #include "platform/stb_bmp.h"
 
@@ -95,7 +96,7 @@ bool decodePlain24(const unsigned char* bytes, size_t size, Image& out) {
   const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
   out.width = width;
   out.height = rows;
-  out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(rows));
+  resizePrefaulted(out.pixels, static_cast<size_t>(width) * static_cast<size_t>(rows));
   uint32_t* to = out.pixels.data();
   for (int32_t y = 0; y < rows; ++y, to += width) {
     // A positive height stores the bottom row first.
@@ -159,7 +160,7 @@ Result decodeBmpInGeneral(const unsigned char* bytes, size_t size, Image& out) {
   out.width = width;
   out.height = height;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  out.pixels.resize(count);
+  resizePrefaulted(out.pixels, count);
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* p = rgb + 3 * i;
     out.pixels[i] = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];

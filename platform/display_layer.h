@@ -35,7 +35,7 @@ class DisplayLayer {
   Presenter& presenter_;
   ImageDecoder& decoder_;
   bool open_ = false;
-  std::vector<uint16_t> back_;
+  PrefaultedVector<uint16_t> back_;
   // The last decoded picture, its memory kept for the next load.
   Image decoded_;
 };

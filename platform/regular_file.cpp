@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/prefaulted.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -61,7 +63,7 @@ bool readUpTo(const char* path, size_t wanted, std::vector<uint8_t>& out) {
   // is where the end of the file shows. A file that grows while it is read
   // grows the buffer a step at a time.
   size_t have = 0;
-  if (ok) out.resize(std::min(wanted, static_cast<size_t>(size) + 1));
+  if (ok) resizePrefaulted(out, std::min(wanted, static_cast<size_t>(size) + 1));
   constexpr size_t kStep = size_t{64} * 1024;
   while (ok && have < wanted) {
     if (have == out.size()) out.resize(std::min(wanted, have + kStep));

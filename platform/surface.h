@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/prefaulted.h"
 #include "platform/result.h"
 
 namespace vel {
@@ -59,7 +60,7 @@ class Surface {
 
   int32_t width_;
   int32_t height_;
-  std::vector<uint16_t> pixels_;
+  PrefaultedVector<uint16_t> pixels_;
   bool keyed_ = false;
   bool locked_ = false;
   uint16_t key_ = 0;

@@ -110,18 +110,6 @@ TEST_F(SdlSound, ASoundThatIsNotARegularFileFailsWithoutBlocking) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // RIFF, a 16-bit stereo "fmt " chunk at 22050 Hz and a "data" chunk that
 // claims `claimed` bytes and holds `samples` bytes.
 std::string waveFile(uint32_t claimed, size_t samples) {
@@ -171,7 +159,7 @@ int loadUnderAddressSpaceLimit(SoundDevice& device, size_t truncatedBytes) {
 // file made the game refuse to start. Only the samples present may load;
 // a file with none fails like an unreadable one.
 TEST_F(SdlSound, AWaveHeaderThatOverstatesItsDataLoadsOnlyWhatIsThere) {
-  if (kAddressSanitizer) {
+  if (test::kAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than the 1 GB limit "
                     "this test sets; the plain build runs it";
   }

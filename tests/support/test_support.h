@@ -6,6 +6,20 @@
 
 namespace vel::test {
 
+// Whether the tests run under AddressSanitizer, which cannot work under an
+// address-space limit and touches memory of its own beside the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // A fresh folder under the system's temporary folder, removed on destruction.
 class ScratchDir {
  public:
