@@ -6,34 +6,15 @@
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
+const {parseArgs, withBrowser, state} = require('./session.cjs');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-const puppeteer = require(path.join(args.modules, 'puppeteer-core'));
-const site = path.resolve(args.site);
+const args = parseArgs(process.argv);
 const fixtures = path.resolve(args.fixtures);
 const out = path.resolve(args.out);
 fs.mkdirSync(out, {recursive: true});
-
-// The page's folder, and the fixtures under /fixtures/ for the replay scripts.
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-function serve(request, response) {
-  const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const inFixtures = url.startsWith('/fixtures/');
-  const root = inFixtures ? fixtures : site;
-  const file = path.join(root, inFixtures ? url.slice('/fixtures'.length) : url);
-  if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-}
 
 function fail(message) {
   throw new Error(message);
@@ -87,11 +68,6 @@ function scenario(text) {
     files['Level.sav'] = level;
   }
   return {frames: Math.max(...check[1].trim().split(/ +/).map(Number)), files};
-}
-
-async function state(page) {
-  const line = await page.evaluate(() => Module.ccall('vel_test_state', 'string', [], []));
-  return line ? JSON.parse(line).state : null;
 }
 
 async function waitForState(page, what, test, timeout = 10000) {
@@ -268,19 +244,10 @@ test('the AudioContext runs and the new-level effect is scheduled', async ({page
 });
 
 (async () => {
-  const server = http.createServer(serve);
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--window-size=1280,1000'],
-  });
-  let failed = 0;
   const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
-  try {
+  const failed = await withBrowser({modules: args.modules, chromium: args.chromium, site: path.resolve(args.site),
+    fixtures, windowSize: '1280,1000'}, async ({browser, base}) => {
+    let failures = 0;
     for (const t of chosen) {
       const page = await browser.newPage();
       await page.setViewport({width: 1280, height: 1000});
@@ -293,17 +260,14 @@ test('the AudioContext runs and the new-level effect is scheduled', async ({page
         await t.body({page, base, problems});
         console.log(`ok   ${t.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
       } catch (error) {
-        ++failed;
+        ++failures;
         console.log(`FAIL ${t.name}\n    ${error.message}`);
         await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
       }
       await page.close();
     }
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, {recursive: true, force: true});
-  }
+    return failures;
+  });
   console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
   process.exit(failed ? 1 : 0);
 })();

@@ -5,31 +5,15 @@
 //   node measure.cjs --modules DIR --site DIR --out DIR [--chromium FILE]
 'use strict';
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
+const {parseArgs, withBrowser, state} = require('./session.cjs');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-const puppeteer = require(path.join(args.modules, 'puppeteer-core'));
+const args = parseArgs(process.argv);
 const site = path.resolve(args.site);
 const out = path.resolve(args.out);
 fs.mkdirSync(out, {recursive: true});
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-function serve(request, response) {
-  const file = path.join(site, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-}
-
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-const state = async page => JSON.parse(await page.evaluate(() => Module.ccall('vel_test_state', 'string', [], []))).state;
 
 async function openGame(page, base) {
   await page.goto(`${base}/index.html`);
@@ -40,64 +24,50 @@ async function openGame(page, base) {
   });
 }
 
-(async () => {
-  const server = http.createServer(serve);
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium || '/usr/bin/chromium', headless: true, userDataDir: profile,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-  });
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1400, height: 1030});
-    const loads = [];
-    for (let i = 0; i < 5; ++i) loads.push(await openGame(page, base));
-    console.log('page load to first frame (ms from the start of the load; the first uncached):');
-    for (const l of loads) {
-      console.log(`  game.data in ${l.data.toFixed(0)}, runtime ready ${l.runtime.toFixed(0)}, ` +
-        `first frame ${l.frame.toFixed(0)}`);
-    }
-
-    await sleep(500);
-    await page.screenshot({path: path.join(out, 'title.png')});
-    await page.keyboard.press('Space');
-    await sleep(5500);
-    await page.keyboard.down('ArrowRight');
-    await sleep(1500);
-    await page.keyboard.up('ArrowRight');
-    await page.keyboard.down('ArrowDown');
-    await sleep(600);
-    await page.keyboard.up('ArrowDown');
-    let s = await state(page);
-    console.log(`level 1 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
-    await page.screenshot({path: path.join(out, 'level1.png')});
-
-    await page.evaluate(() => new Promise((resolve, reject) => {
-      Module.FS.writeFile('/saves/Level.sav', new Uint8Array([7, 0, 0, 0]));
-      Module.FS.syncfs(false, error => (error ? reject(error) : resolve()));
-    }));
-    await openGame(page, base);
-    for (let i = 0; i < 7; ++i) await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('Space');
-    await sleep(5500);
-    await page.keyboard.down('ArrowRight');
-    await sleep(2500);
-    await page.keyboard.up('ArrowRight');
-    s = await state(page);
-    console.log(`level 8 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
-    await page.screenshot({path: path.join(out, 'level8.png')});
-
-    fs.writeFileSync(path.join(site, 'bench.html'),
-      '<!DOCTYPE html><title>bench</title><script>var Module = {};</script><script src="bench.js"></script>\n');
-    await page.goto(`${base}/bench.html`);
-    await page.waitForFunction(() => window.velBenchMicroseconds !== undefined, {timeout: 300000});
-    const us = await page.evaluate(() => window.velBenchMicroseconds);
-    console.log(`level-7 frame in the browser: ${us.toFixed(1)} us (fastest of five rounds of 2000 frames)`);
-  } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, {recursive: true, force: true});
+withBrowser({modules: args.modules, chromium: args.chromium, site}, async ({browser, base}) => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1030});
+  const loads = [];
+  for (let i = 0; i < 5; ++i) loads.push(await openGame(page, base));
+  console.log('page load to first frame (ms from the start of the load; the first uncached):');
+  for (const l of loads) {
+    console.log(`  game.data in ${l.data.toFixed(0)}, runtime ready ${l.runtime.toFixed(0)}, ` +
+      `first frame ${l.frame.toFixed(0)}`);
   }
-})();
+
+  await sleep(500);
+  await page.screenshot({path: path.join(out, 'title.png')});
+  await page.keyboard.press('Space');
+  await sleep(5500);
+  await page.keyboard.down('ArrowRight');
+  await sleep(1500);
+  await page.keyboard.up('ArrowRight');
+  await page.keyboard.down('ArrowDown');
+  await sleep(600);
+  await page.keyboard.up('ArrowDown');
+  let s = await state(page);
+  console.log(`level 1 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
+  await page.screenshot({path: path.join(out, 'level1.png')});
+
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    Module.FS.writeFile('/saves/Level.sav', new Uint8Array([7, 0, 0, 0]));
+    Module.FS.syncfs(false, error => (error ? reject(error) : resolve()));
+  }));
+  await openGame(page, base);
+  for (let i = 0; i < 7; ++i) await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Space');
+  await sleep(5500);
+  await page.keyboard.down('ArrowRight');
+  await sleep(2500);
+  await page.keyboard.up('ArrowRight');
+  s = await state(page);
+  console.log(`level 8 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
+  await page.screenshot({path: path.join(out, 'level8.png')});
+
+  fs.writeFileSync(path.join(site, 'bench.html'),
+    '<!DOCTYPE html><title>bench</title><script>var Module = {};</script><script src="bench.js"></script>\n');
+  await page.goto(`${base}/bench.html`);
+  await page.waitForFunction(() => window.velBenchMicroseconds !== undefined, {timeout: 300000});
+  const us = await page.evaluate(() => window.velBenchMicroseconds);
+  console.log(`level-7 frame in the browser: ${us.toFixed(1)} us (fastest of five rounds of 2000 frames)`);
+});

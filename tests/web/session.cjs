@@ -1,0 +1,71 @@
+// What the browser test and the measuring script share: their arguments, a
+// static server for the page (and for the fixtures, where given), Debian's
+// chromium started headless with a profile of its own, and the game's state
+// as the page's test hook reports it.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+// --name value pairs.
+function parseArgs(argv) {
+  const args = {};
+  for (let i = 2; i + 1 < argv.length; i += 2) args[argv[i].slice(2)] = argv[i + 1];
+  return args;
+}
+
+// Serves the page's folder, and the fixtures under /fixtures/ for the replay
+// scripts; nothing outside the two.
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+function server(site, fixtures) {
+  return http.createServer((request, response) => {
+    const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const inFixtures = fixtures !== undefined && url.startsWith('/fixtures/');
+    const root = inFixtures ? fixtures : site;
+    const file = path.join(root, inFixtures ? url.slice('/fixtures'.length) : url);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    fs.createReadStream(file).pipe(response);
+  });
+}
+
+// Runs use({browser, base}) with the server listening at base and the
+// browser started; closes both and removes the profile afterwards.
+async function withBrowser({modules, chromium, site, fixtures, windowSize}, use) {
+  const puppeteer = require(path.join(modules, 'puppeteer-core'));
+  const listener = server(site, fixtures);
+  await new Promise(resolve => listener.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${listener.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-chromium-'));
+  const flags = ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'];
+  if (windowSize) flags.push(`--window-size=${windowSize}`);
+  try {
+    const browser = await puppeteer.launch({
+      executablePath: chromium || '/usr/bin/chromium',
+      headless: true,
+      userDataDir: profile,
+      args: flags,
+    });
+    try {
+      return await use({browser, base});
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    listener.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+// The world state of the last frame; null before the first.
+async function state(page) {
+  const line = await page.evaluate(() => Module.ccall('vel_test_state', 'string', [], []));
+  return line ? JSON.parse(line).state : null;
+}
+
+module.exports = {parseArgs, withBrowser, state};
