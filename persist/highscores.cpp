@@ -29,7 +29,7 @@ constexpr const char* kLevelFile = "Level.sav";
 // (a FIFO, a folder) counts as missing.
 bool readFile(const std::filesystem::path& path, uint8_t* buffer, size_t size, size_t& got) {
   std::vector<uint8_t> bytes;
-  if (!readRegularFilePrefix(path.string().c_str(), size, bytes)) return false;
+  if (!readRegularFilePrefix(path, size, bytes)) return false;
   got = bytes.size();
   if (got != 0) std::memcpy(buffer, bytes.data(), got);
   return true;

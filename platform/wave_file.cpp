@@ -4,6 +4,7 @@
 #include "platform/little_endian.h"
 #include "platform/regular_file.h"
 #include "platform/sound_device.h"
+#include "platform/utf8_path.h"
 
 namespace vel {
 
@@ -46,7 +47,7 @@ Result checkWaveBytes(const uint8_t* bytes, size_t size, WaveFormat* format) {
 Result checkWaveFile(const char* fileName, WaveFormat* format) {
   if (fileName == nullptr) return kInvalidArg;
   std::vector<uint8_t> bytes;
-  if (!readRegularFile(fileName, kMaxWaveFileBytes, bytes)) return kFail;
+  if (!readRegularFile(utf8Path(fileName), kMaxWaveFileBytes, bytes)) return kFail;
   return checkWaveBytes(bytes.data(), bytes.size(), format);
 }
 

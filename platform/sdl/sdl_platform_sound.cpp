@@ -8,6 +8,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/sdl/sdl_platform_parts.h"
+#include "platform/utf8_path.h"
 
 namespace vel {
 namespace {
@@ -64,7 +65,8 @@ class SdlClip final : public SoundClip {
 
 Result loadWave(const char* fileName, Mix_Chunk*& chunk) {
   std::vector<uint8_t> bytes;
-  if (!readRegularFile(fileName, kMaxWaveFileBytes, bytes)) return kFail;
+  if (fileName == nullptr || !readRegularFile(utf8Path(fileName), kMaxWaveFileBytes, bytes))
+    return kFail;
   return loadWaveBytes(std::move(bytes), chunk);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/utf8_path.h"
 #include "support/test_support.h"
 
 namespace vel::test {
@@ -355,6 +356,31 @@ TEST(FullDisk, AFirstSaveThatDoesNotFitLeavesNoHalfOfTheSet) {
   loadHighscores(loaded);
   EXPECT_EQ(nameAt(loaded, 0), "NEWNAME   ");
   EXPECT_EQ(loaded.highscores.highscoreScores[0], 1000);
+}
+
+// A player's folder or user name with letters beyond ASCII: the saves are
+// written there, read back, and written over.
+TEST(Highscores, FoldersWithLettersBeyondAsciiKeepTheTable) {
+  ScratchDir dir(false);
+  for (const char* name : {"Spiele-Jürgen", "Ærøskøbing", "日本語"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = dir.path() / utf8Path(name) / "Vel";
+    fs::create_directories(folder);
+    for (int32_t score : {777, 888}) {
+      WorldState saved;
+      std::memcpy(saved.highscores.highscoreNames[0], "JUERGEN", 7);
+      saved.highscores.highscoreScores[0] = score;
+      saved.level = 5;
+      ASSERT_TRUE(saveHighscores(saved, folder));
+      WorldState loaded;
+      loadHighscores(loaded, folder);
+      EXPECT_EQ(nameAt(loaded, 0), "JUERGEN   ");
+      EXPECT_EQ(loaded.highscores.highscoreScores[0], score);
+      EXPECT_EQ(loaded.highestLevel, 5);
+    }
+    EXPECT_EQ(entriesOf(folder),
+              (std::vector<std::string>{"Highscore.sav", "HighscoreNames.sav", "Level.sav"}));
+  }
 }
 
 }  // namespace

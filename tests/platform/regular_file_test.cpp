@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8_path.h"
 #include "support/test_support.h"
 
 namespace vel {
@@ -51,16 +52,41 @@ TEST(RegularFile, ReadsToTheByteWithinTheLimit) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()),
                static_cast<std::streamsize>(content.size()));
-    const bool ok = c.whole ? readRegularFile(path.string().c_str(), c.limit, got)
-                            : readRegularFilePrefix(path.string().c_str(), c.limit, got);
+    const bool ok =
+        c.whole ? readRegularFile(path, c.limit, got) : readRegularFilePrefix(path, c.limit, got);
     ASSERT_EQ(ok, c.ok);
     ASSERT_EQ(got.size(), c.got);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), content.begin()));
   }
-  EXPECT_FALSE(readRegularFile(dir.path().string().c_str(), 100, got));
+  EXPECT_FALSE(readRegularFile(dir.path(), 100, got));
   EXPECT_TRUE(got.empty());
-  EXPECT_FALSE(readRegularFile((dir / "missing").string().c_str(), 100, got));
+  EXPECT_FALSE(readRegularFile(dir / "missing", 100, got));
   EXPECT_TRUE(got.empty());
+}
+
+// Names as the game passes them, UTF-8 text, in folders and files with
+// letters beyond ASCII; the same file must come back through its path and
+// through the text of that path.
+TEST(RegularFile, ReadsFilesInFoldersWithLettersBeyondAscii) {
+  test::ScratchDir dir(false);
+  const char* const names[] = {"Spiele-Jürgen", "Ærøskøbing", "日本語"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path folder = dir.path() / utf8Path(name);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / utf8Path(std::string(name) + ".sav");
+    std::ofstream(file, std::ios::binary) << name;
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(readRegularFile(file, 100, got));
+    EXPECT_EQ(std::string(got.begin(), got.end()), name);
+    ASSERT_TRUE(readRegularFile(utf8Path(utf8Text(file)), 100, got));
+    EXPECT_EQ(std::string(got.begin(), got.end()), name);
+    std::FILE* out = openFile(folder / "written.bin", "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs(name, out);
+    std::fclose(out);
+    EXPECT_EQ(test::readFileText(folder / "written.bin"), name);
+  }
 }
 
 }  // namespace
