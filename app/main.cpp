@@ -10,20 +10,22 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "platform/program_text.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/silent_sound.h"
+#include "platform/utf8_path.h"
 
 int main(int argc, char** argv) {
-  const vel::Options options = vel::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const vel::Options options = vel::parseOptions(vel::utf8Arguments(argc, argv));
   switch (options.action) {
     case vel::Options::Action::Help:
-      std::fputs(vel::kUsageText, stdout);
+      vel::showProgramText(vel::kUsageText, false);
       return 0;
     case vel::Options::Action::Version:
-      std::printf("vel %s\n", VEL_VERSION);
+      vel::showProgramText(std::string("vel ") + VEL_VERSION + "\n", false);
       return 0;
     case vel::Options::Action::Usage:
-      std::fprintf(stderr, "vel: %s\n%s", options.error.c_str(), vel::kUsageText);
+      vel::showProgramText("vel: " + options.error + "\n" + vel::kUsageText, true);
       return 2;
     case vel::Options::Action::Play:
       break;
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
   if (folders.data != workingDir) {
     std::filesystem::current_path(folders.data, error);
     if (error) {
-      std::fprintf(stderr, "Vel: cannot enter %s: %s\n", folders.data.string().c_str(),
+      std::fprintf(stderr, "Vel: cannot enter %s: %s\n", vel::utf8Text(folders.data).c_str(),
                    error.message().c_str());
     }
   }
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
     if (!options.noSound) next.sound = program->soundBank.soundOn != 0;
     if ((next != settings || !std::filesystem::exists(settingsFile, error)) &&
         !vel::saveSettings(settingsFile, next)) {
-      std::fprintf(stderr, "Vel: cannot write the settings to %s\n", settingsFile.string().c_str());
+      std::fprintf(stderr, "Vel: cannot write the settings to %s\n",
+                   vel::utf8Text(settingsFile).c_str());
     }
   }
   program.reset();

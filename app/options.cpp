@@ -74,6 +74,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       return refuse("unexpected argument '" + arg + "'");
     }
   }
+  // A factor asks for a window of that size; only --fullscreen beside it
+  // keeps the whole screen (the factor then waits for Alt+Enter).
+  if (options.scale > 0 && options.fullScreen < 0) options.fullScreen = 0;
   return options;
 }
 

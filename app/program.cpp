@@ -5,6 +5,7 @@
 
 #include "game/input.h"
 #include "persist/highscores.h"
+#include "platform/utf8_path.h"
 
 namespace vel {
 
@@ -132,7 +133,7 @@ void Program::saveScores() {
   if (saveHighscores(game.world, saveFolder)) return;
   // The table stays in memory and the old files stay whole; the player must
   // hear that the new scores are not on disk.
-  const std::string where = saveFolder.empty() ? "the working directory" : saveFolder.string();
+  const std::string where = saveFolder.empty() ? "the working directory" : utf8Text(saveFolder);
   std::fprintf(stderr, "Vel: cannot write the highscores in %s\n", where.c_str());
   windows.messageBox(kSaveErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
 }
