@@ -1,6 +1,7 @@
 // Reading the game's files (pictures, sounds, saves) safely: only a regular
-// file is read, and by its wide-character name on Windows. A FIFO, a device or a folder put in a
-// file's place would otherwise block start-up for ever or never end.
+// file is read, and by its wide-character name on Windows. A FIFO, a device
+// or a folder put in a file's place would otherwise block start-up for ever
+// or never end.
 #pragma once
 #include <cstddef>
 #include <cstdint>
