@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# The Windows game under Wine, as a player gets it: the zip unpacks into a
-# scratch folder and runs there with a fresh Wine prefix. vel.exe must open
-# its window "Vel" and show the title picture, take keys, and end with exit
-# code 0 on Escape; vel-replay.exe must reproduce the render goldens and the
-# long run's trace byte for byte, its standard output included.
+# The Windows game under Wine, as players get it, in a fresh Wine prefix
+# whose user is "Jürgen" (so %APPDATA% is C:\users\Jürgen\AppData\Roaming):
+#
+# - vel.exe itself: a self-contained GUI program whose manifest declares
+#   per-monitor DPI awareness and the supported Windows versions, with a
+#   version resource, and no build machine's path inside;
+# - --version, --help and a bad option: the text and the exit codes, on
+#   standard output and error when there are any, in a message box when not;
+# - the zip, unpacked into "Spiele-Jürgen\日本語\Vel": the saves there are
+#   read (the title shows their table), a finished game writes them, and the
+#   next start reads them back; with that folder read-only the game falls
+#   back to %APPDATA%\vel without a word;
+# - vel-setup.exe: its pages, a silent install for the current user, the
+#   Start-menu entries, the uninstall entry, the game started from the Start
+#   menu keeping its settings in %APPDATA%\vel, and a silent uninstall that
+#   leaves those and nothing else;
+# - vel-replay.exe reproduces the render goldens and the long run's trace
+#   byte for byte.
 #
 # Usage: wine_test.sh ZIP VEL-REPLAY.EXE NATIVE-BUILD
-# NATIVE-BUILD is the native build whose test programs hold the goldens'
-# checks; they are run again with the Windows vel-replay under Wine.
-# VEL_WINE_SHOTS=DIR keeps the screenshots (title.png, level.png) there.
+# The installer is taken from beside the zip (VEL_SETUP names another).
+# NATIVE-BUILD is the native build: its test programs hold the goldens'
+# checks, and its vel-replay draws the pictures the game must show.
+# VEL_WINE_SHOTS=DIR keeps the screenshots there.
 set -u
 
 if [ $# -ne 3 ] || [ ! -f "$1" ] || [ ! -f "$2" ] || [ ! -d "$3" ]; then
@@ -18,51 +32,91 @@ fi
 ZIP=$(realpath "$1")
 REPLAY=$(realpath "$2")
 NATIVE=$(realpath "$3")
-FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
+SETUP=$(realpath "${VEL_SETUP:-$(dirname "$ZIP")/vel-setup.exe}")
+HERE=$(realpath "$(dirname "$0")")
+FIXTURES=$HERE/../fixtures
+SOURCE_ROOT=$(realpath "$HERE/../..")
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-# The window part runs inside its own X server; see inside_x below.
+# ---------------------------------------------------------------------------
+# Outside the X server: the files themselves.
+
 if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
-  for tool in wine wineserver xvfb-run matchbox-window-manager xdotool import convert unzip cmp \
-    x86_64-w64-mingw32-objdump; do
+  for tool in wine wineserver xvfb-run matchbox-window-manager xdotool import convert compare \
+    unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/setup)"
   done
+  [ -f "$SETUP" ] || fail "no installer $SETUP"
+  [ -x "$NATIVE/vel-replay" ] || fail "no $NATIVE/vel-replay"
 
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-wine.XXXXXX")
-  export WINEPREFIX=$WORK/prefix WINEDEBUG=-all SDL_AUDIODRIVER=dummy
+  # A user name and folders beyond ASCII, in the prefix's own user folder.
+  export WINEPREFIX=$WORK/prefix WINEDEBUG=-all SDL_AUDIODRIVER=dummy USER=Jürgen LOGNAME=Jürgen
   # No offer to install .NET or a browser engine into the fresh prefix.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   # shellcheck disable=SC2317  # called by the trap
   cleanup() {
     wineserver -k 2>/dev/null
     wineserver -w 2>/dev/null
+    chmod -R u+w "$WORK" 2>/dev/null
     rm -rf "$WORK"
   }
   trap cleanup EXIT
   trap 'exit 130' INT TERM
 
-  # What a player unpacks.
-  GAME=$WORK/Vel
-  unzip -q "$ZIP" -d "$GAME" || fail "cannot unpack $ZIP"
+  # What a player unpacks: one folder, Vel.
+  FOLDER=$WORK/Spiele-Jürgen/日本語
+  mkdir -p "$FOLDER"
+  top=$(unzip -Z1 "$ZIP" | cut -d/ -f1 | sort -u | tr '\n' ' ')
+  [ "$top" = "Vel " ] || fail "the zip's top level is \"$top\", not one folder Vel"
+  unzip -q "$ZIP" -d "$FOLDER" || fail "cannot unpack $ZIP"
+  GAME=$FOLDER/Vel
   for entry in vel.exe README.txt LICENSE.txt Graphics/Titelbild.bmp Sounds/Juhu.wav; do
-    [ -s "$GAME/$entry" ] || fail "the zip holds no $entry"
+    [ -s "$GAME/$entry" ] || fail "the zip holds no Vel/$entry"
   done
+  for notice in "MIT License" "Creative Commons Attribution 4.0" "Sam Lantinga" "HIDAPI" \
+    "SDL2_mixer" "MinGW-w64" "ZPL-2.1" "GCC Runtime Library Exception"; do
+    grep -q "$notice" "$GAME/LICENSE.txt" || fail "LICENSE.txt carries nothing of \"$notice\""
+  done
+  grep -q 'assets/\|docs/screenshots' "$GAME/LICENSE.txt" && fail "LICENSE.txt speaks of the sources"
+  for topic in "--no-sound" "%APPDATA%\\\\vel" "Uninstall"; do
+    grep -q -- "$topic" "$GAME/README.txt" || fail "README.txt does not mention $topic"
+  done
+
   headers=$(x86_64-w64-mingw32-objdump -p "$GAME/vel.exe")
   grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || fail "vel.exe is not a GUI program"
   grep -q 'DLL Name: SDL2' <<<"$headers" && fail "vel.exe needs SDL2.dll"
   # From a command prompt, a GUI program's standard output goes nowhere.
   x86_64-w64-mingw32-objdump -p "$REPLAY" | grep -q '^Subsystem.*(Windows CUI)' ||
     fail "vel-replay.exe is not a console program"
-  x86_64-w64-mingw32-objdump -h "$GAME/vel.exe" | grep -q ' \.rsrc ' ||
-    fail "vel.exe has no resources (the icon)"
 
-  echo "-- vel.exe under Wine and Xvfb"
-  VEL_WINE_INSIDE_X=1 GAME=$GAME WORK=$WORK xvfb-run -a -s "-nolisten tcp -screen 0 1280x1024x24" \
-    bash "$0" "$@" || exit 1
+  # The manifest and the version information, read from the program.
+  manifest=$(wrestool -x --raw --type=24 "$GAME/vel.exe" 2>/dev/null)
+  for want in 'PerMonitorV2' '<dpiAware[^>]*>true/pm<' 'requestedExecutionLevel level="asInvoker"' \
+    '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' '<activeCodePage[^>]*>UTF-8<'; do
+    grep -q "$want" <<<"$manifest" || fail "vel.exe's manifest lacks $want"
+  done
+  version=$("$NATIVE/game/vel" --version | sed -n 's/^vel //p')
+  holder=$(sed -n 's/^Copyright (c) [0-9]* //p' "$SOURCE_ROOT/LICENSE" | head -n 1)
+  info=$(wrestool -x --raw --type=16 "$GAME/vel.exe" 2>/dev/null | strings -el -n 3 | tr '\n' '|')
+  for want in "|ProductName|Vel|" "|ProductVersion|$version|" "|FileVersion|$version|" \
+    "|CompanyName|$holder|" "|LegalCopyright|Copyright (c) [0-9]* $holder|"; do
+    grep -q -- "$want" <<<"$info" || fail "vel.exe's version information lacks $want: $info"
+  done
+
+  # Nothing of the machine it was built on.
+  for path in "$SOURCE_ROOT" "${XDG_CACHE_HOME:-$HOME/.cache}/vel-windows" "vel-windows/work."; do
+    grep -q -a -F "$path" "$GAME/vel.exe" && fail "vel.exe names the build path $path"
+  done
+
+  echo "-- vel.exe, the zip's game and the installer under Wine and Xvfb"
+  export version holder
+  VEL_WINE_INSIDE_X=1 GAME=$GAME WORK=$WORK SETUP=$SETUP NATIVE=$NATIVE \
+    xvfb-run -a -s "-nolisten tcp -screen 0 1280x1024x24" bash "$0" "$@" || exit 1
 
   echo "-- vel-replay.exe: the render goldens and the long run's trace"
   VEL_REPLAY_COMMAND="wine $REPLAY" "$NATIVE/tests/vel_render_tests" \
@@ -75,16 +129,18 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     >"$WORK/trace.jsonl" || fail "vel-replay.exe failed on the long run"
   gzip -dc "$FIXTURES/long_run/trace-3000.jsonl.gz" | cmp - "$WORK/trace.jsonl" ||
     fail "the long run's trace on standard output differs from the golden trace"
-  echo "PASS: the Windows zip unpacks and plays under Wine; vel-replay.exe matches the goldens"
+  echo "PASS: the Windows zip and installer work under Wine; vel-replay.exe matches the goldens"
   exit 0
 fi
 
-# --- inside_x: the real program in the X server xvfb-run gave us ---
+# ---------------------------------------------------------------------------
+# Inside the X server xvfb-run gave us.
 
 WM_PID=""
 GAME_PID=""
 # shellcheck disable=SC2317  # called by the trap
 stop_all() {
+  [ -n "${RO_MOUNT:-}" ] && umount "$RO_MOUNT" 2>/dev/null
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
 }
@@ -93,28 +149,27 @@ trap stop_all EXIT
 matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
 WM_PID=$!
 
-# Started from its folder, as a double-click does.
-(cd "$GAME" && exec wine vel.exe) >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
-
 fail_x() {
   echo "FAIL: $*" >&2
   echo "--- Wine's output ---" >&2
-  cat "$WORK/game.log" >&2
+  cat "$WORK/game.log" >&2 2>/dev/null
   exit 1
 }
-running() { kill -0 "$GAME_PID" 2>/dev/null; }
+running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# A fresh prefix takes a few seconds to set up before the window comes.
-WINDOW=""
-for _ in $(seq 300); do
-  running || fail_x "vel.exe ended before its window appeared"
-  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] && break
-  sleep 0.2
-done
-[ -n "$WINDOW" ] || fail_x "no window titled \"Vel\" within 60 s"
+APPDATA_UNIX=$WINEPREFIX/drive_c/users/Jürgen/AppData/Roaming
+USER_SAVES=$APPDATA_UNIX/vel
 
+# find_window TITLE SECONDS: the id of the first visible window so titled.
+find_window() {
+  local id=""
+  for _ in $(seq $(($2 * 5))); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  echo "$id"
+}
 shot() { import -window root "$WORK/$1.png" 2>/dev/null || fail_x "cannot take a screenshot"; }
 keep() { [ -n "${VEL_WINE_SHOTS:-}" ] && mkdir -p "$VEL_WINE_SHOTS" && cp "$WORK/$1.png" "$VEL_WINE_SHOTS/"; }
 press() {
@@ -134,42 +189,274 @@ on_screen() {
   [ "$(colours "$1" "$PICTURE")" -ge "$2" ] && [ "$(brightest "$1" "$TOP_BAR")" = 0 ] &&
     [ "$(brightest "$1" "$BOTTOM_BAR")" = 0 ]
 }
+# differing SHOT REFERENCE.bmp: how many of the picture's pixels differ from
+# what the native build draws (colours a little apart count as the same:
+# the two expand 16-bit colour to 24 bits in their own ways).
+differing() {
+  convert "$WORK/$1.png" -crop "$PICTURE" +repage -sample 50% "$WORK/$1-picture.png"
+  compare -metric AE -fuzz 3% "$WORK/$1-picture.png" "$2" null: 2>&1 | cut -d' ' -f1
+}
 
-# The title picture is a painting of thousands of colours, a level of
-# hundreds; a black screen or a message box has a handful. Wine puts the
-# full-screen window in its place a moment after it first draws.
-for _ in $(seq 75); do
-  running || fail_x "vel.exe ended while showing its title"
-  shot title
-  on_screen title 1000 && break
-  sleep 0.2
-done
-on_screen title 1000 || fail_x "no title picture at twice its size, centred: $(colours title "$PICTURE")" \
-  "colours, brightest top $(brightest title "$TOP_BAR"), bottom $(brightest title "$BOTTOM_BAR")"
-keep title
+# start_game FOLDER ARGS...: vel.exe from FOLDER, started elsewhere (a
+# shortcut's working folder is not the game's), and its window.
+start_game() {
+  local folder=$1
+  shift
+  (cd "$WORK" && exec wine "$folder/vel.exe" "$@") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  # A fresh prefix takes a few seconds to set up before the window comes.
+  WINDOW=$(find_window '^Vel$' 60)
+  [ -n "$WINDOW" ] || fail_x "no window titled \"Vel\" within 60 s"
+}
+# title_shows SHOT REFERENCE.bmp: waits for the title picture and checks that
+# it is the one the native build draws from the same saves.
+title_shows() {
+  local diff=""
+  # Wine puts the full-screen window in its place a moment after it first
+  # draws.
+  for _ in $(seq 75); do
+    running || fail_x "vel.exe ended while showing its title"
+    shot "$1"
+    if on_screen "$1" 1000; then
+      diff=$(differing "$1" "$2")
+      [ "$diff" -lt 300 ] && break
+    fi
+    sleep 0.2
+  done
+  keep "$1"
+  on_screen "$1" 1000 || fail_x "$1: no title picture at twice its size, centred"
+  [ "$diff" -lt 300 ] || fail_x "$1: the title is not the native one ($diff pixels differ): wrong saves?"
+}
+quit_game() {
+  press Escape
+  for _ in $(seq 100); do
+    running || break
+    sleep 0.1
+  done
+  running && fail_x "vel.exe was still running 10 s after Escape"
+  wait "$GAME_PID"
+  local status=$?
+  GAME_PID=""
+  [ "$status" -eq 0 ] || fail_x "vel.exe exited with code $status after Escape"
+}
 
-# Space starts a game; swimming right ends the level's story and scrolls
-# the sea.
+# reference NAME SAVES-FOLDER: the title the native build draws with these
+# saves (no saves at all for an empty folder), as NAME.bmp.
+reference() {
+  local dir=$WORK/ref-$1
+  mkdir -p "$dir"
+  cp -r "$GAME/Graphics" "$GAME/Sounds" "$dir/"
+  cp "$2"/*.sav "$dir/" 2>/dev/null
+  : >"$dir/none.txt"
+  "$NATIVE/vel-replay" --dir "$dir" --frames 1 --shot "1:$WORK/$1.bmp" "$dir/none.txt" ||
+    fail_x "the native vel-replay cannot draw the $1 title"
+}
+
+# --- The saves in the umlaut folder: read, written, read back ---
+
+# Names A to H with nothing scored, and the last game in the eighth level.
+SEED=$WORK/seed
+mkdir -p "$SEED"
+for letter in A B C D E F G H; do printf '%s\0\0' "$letter$letter$letter$letter$letter$letter$letter"; done \
+  >"$SEED/HighscoreNames.sav"
+head -c 32 /dev/zero >"$SEED/Highscore.sav"
+printf '\7\0\0\0' >"$SEED/Level.sav"
+cp "$SEED"/*.sav "$GAME/"
+reference seeded "$SEED"
+reference defaults "$WORK/nothing"
+[ "$(compare -metric AE "$WORK/seeded.bmp" "$WORK/defaults.bmp" null: 2>&1 | cut -d' ' -f1)" -gt 1000 ] ||
+  fail_x "the seeded table does not show on the title"
+
+start_game "$GAME"
+title_shows umlaut-title "$WORK/seeded.bmp"
+
+# The deepest level, swimming right into everything: energy runs out within
+# seconds, the score of 0 still enters the table of zeros, and Enter ends the
+# name at once, which saves.
+for _ in 1 2 3 4 5 6 7; do press Up; done
 press space
 sleep 1
 xdotool keydown Right
-sleep 3
-xdotool keyup Right
-shot level
-keep level
-[ "$(compare -metric AE "$WORK/title.png" "$WORK/level.png" null: 2>&1)" != 0 ] ||
-  fail_x "the picture did not change after Space"
-on_screen level 300 || fail_x "the level shows only $(colours level "$PICTURE") colours"
-
-press Escape
-for _ in $(seq 100); do
-  running || break
-  sleep 0.1
+saved=""
+for _ in $(seq 180); do
+  running || fail_x "vel.exe ended during the game"
+  press Return
+  if ! cmp -s "$SEED/HighscoreNames.sav" "$GAME/HighscoreNames.sav"; then
+    saved=yes
+    break
+  fi
+  sleep 0.5
 done
-running && fail_x "vel.exe was still running 10 s after Escape"
+xdotool keyup Right
+[ -n "$saved" ] || fail_x "no highscores saved in $GAME within 90 s of playing"
+shot umlaut-saved
+keep umlaut-saved
+quit_game
+# The new entry stood at the top, with the name it replaced (a score of 0
+# stores none), and pushed the rest down.
+expected=$WORK/expected-names.sav
+for letter in A A B C D E F G; do printf '%s\0\0' "$letter$letter$letter$letter$letter$letter$letter"; done \
+  >"$expected"
+cmp -s "$expected" "$GAME/HighscoreNames.sav" || fail_x "HighscoreNames.sav holds the wrong names"
+cmp -s "$SEED/Highscore.sav" "$GAME/Highscore.sav" || fail_x "Highscore.sav holds the wrong scores"
+cmp -s "$SEED/Level.sav" "$GAME/Level.sav" || fail_x "Level.sav does not hold the eighth level"
+[ -s "$GAME/settings.txt" ] || fail_x "no settings.txt written in $GAME"
+left=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics \
+  -e Sounds -e vel-icon.bmp -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt)
+[ -z "$left" ] || fail_x "the save left behind: $left"
+[ -e "$USER_SAVES" ] && [ -n "$(ls -A "$USER_SAVES")" ] &&
+  fail_x "the portable game wrote into %APPDATA%\\vel: $(ls -A "$USER_SAVES")"
+
+# Read back by the next start.
+reference written "$GAME"
+start_game "$GAME"
+title_shows umlaut-again "$WORK/written.bmp"
+quit_game
+echo "umlaut folder: the saves were read, written and read back"
+
+# --- A folder the player may not write: the per-user folder, silently ---
+
+if [ "$(id -u)" = 0 ]; then
+  # Permissions do not hold root back; a read-only mount does.
+  mount --bind "$GAME" "$GAME" && mount -o remount,ro,bind "$GAME" ||
+    fail_x "cannot make $GAME read-only"
+  RO_MOUNT=$GAME
+else
+  chmod -R a-w "$GAME"
+fi
+start_game "$GAME"
+# The saves beside the program cannot be kept there, so the game keeps (and
+# so reads) none of them: the default table.
+title_shows readonly-title "$WORK/defaults.bmp"
+quit_game
+[ -n "${RO_MOUNT:-}" ] && umount "$RO_MOUNT" && RO_MOUNT=""
+chmod -R u+w "$GAME"
+[ -s "$USER_SAVES/settings.txt" ] || fail_x "no settings.txt in %APPDATA%\\vel"
+grep -qi 'error\|fehler' "$WORK/game.log" && fail_x "the fall-back was not silent: $(cat "$WORK/game.log")"
+echo "read-only folder: the settings went to %APPDATA%\\vel"
+rm -rf "$USER_SAVES"
+
+# --- Messages: --version, --help and a bad option ---
+
+out=$(cd "$WORK" && wine "$GAME/vel.exe" --version 2>/dev/null)
+status=$?
+[ "$status" = 0 ] && [ "$out" = "vel $version" ] || fail_x "vel.exe --version: \"$out\", status $status"
+err=$(cd "$WORK" && wine "$GAME/vel.exe" --bogus 2>&1 >/dev/null)
+status=$?
+[ "$status" = 2 ] && grep -q "unrecognised option '--bogus'" <<<"$err" ||
+  fail_x "vel.exe --bogus: \"$err\", status $status"
+# Started without a console (from Explorer or a shortcut) the help shows in
+# a message box.
+(cd "$WORK" && exec wine "$GAME/vel.exe" --help </dev/null >&- 2>&-) &
+GAME_PID=$!
+WINDOW=$(find_window '^Vel$' 30)
+[ -n "$WINDOW" ] || fail_x "vel.exe --help without a console shows no message box"
+sleep 0.5
+shot help-box
+keep help-box
+press Return
 wait "$GAME_PID"
 status=$?
 GAME_PID=""
-[ "$status" -eq 0 ] || fail_x "vel.exe exited with code $status after Escape"
-echo "window \"Vel\": the title picture ($(colours title "$PICTURE") colours), a level, exit code 0 on Escape"
+[ "$status" = 0 ] || fail_x "vel.exe --help in a message box exited with $status"
+echo "messages: --version and a bad option on the console, --help in a message box"
+
+# --- The installer ---
+
+# For all users, page by page as a player sees them; the mode page shows
+# the choice the command line made.
+(cd "$WORK" && exec wine "$SETUP" /AllUsers) >"$WORK/setup.log" 2>&1 &
+GAME_PID=$!
+WINDOW=$(find_window 'Vel' 60)
+[ -n "$WINDOW" ] || fail_x "vel-setup.exe shows no window"
+for page in welcome licence mode folder; do
+  sleep 1
+  shot "setup-$page"
+  keep "setup-$page"
+  press Return
+done
+finished=""
+for _ in $(seq 60); do
+  sleep 0.5
+  if [ -e "$WINEPREFIX/drive_c/Program Files/Vel/uninstall.exe" ]; then
+    finished=yes
+    break
+  fi
+done
+[ -n "$finished" ] || fail_x "the installer did not install for all users within 30 s"
+sleep 1
+shot setup-finish
+keep setup-finish
+press Return
+for _ in $(seq 50); do
+  running || break
+  sleep 0.2
+done
+running && fail_x "the installer's finish page did not close"
+wait "$GAME_PID"
+GAME_PID=""
+ALL_USERS=$WINEPREFIX/drive_c/Program\ Files/Vel
+PUBLIC_MENU=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+[ -s "$ALL_USERS/vel.exe" ] || fail_x "nothing installed in Program Files"
+[ -s "$PUBLIC_MENU/Vel.lnk" ] || fail_x "no Start-menu entry for all users: $(ls "$PUBLIC_MENU")"
+machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
+uninstall=$(wine reg query "$machine_key" /v QuietUninstallString 2>/dev/null | tr -d '\r' |
+  sed -n 's/.*REG_SZ *//p')
+grep -q '/AllUsers /S$' <<<"$uninstall" || fail_x "no quiet uninstall for all users: \"$uninstall\""
+(cd "$WORK" && wine "$ALL_USERS/uninstall.exe" /AllUsers /S) >"$WORK/setup.log" 2>&1
+for _ in $(seq 100); do
+  [ -e "$ALL_USERS" ] || break
+  sleep 0.2
+done
+wineserver -w
+[ -e "$ALL_USERS" ] && fail_x "the uninstaller for all users left Program Files\\Vel"
+wine reg query "$machine_key" >/dev/null 2>&1 && fail_x "the all-users uninstall entry stayed"
+echo "installer: for all users through its pages, and uninstalled"
+
+# Silently, for the current user.
+(cd "$WORK" && wine "$SETUP" /S) >"$WORK/setup.log" 2>&1 || fail_x "vel-setup.exe /S failed"
+INSTALLED=$WINEPREFIX/drive_c/users/Jürgen/AppData/Local/Programs/Vel
+MENU=$APPDATA_UNIX/Microsoft/Windows/Start\ Menu/Programs
+for file in vel.exe uninstall.exe README.txt LICENSE.txt data/vel/Graphics/Titelbild.bmp \
+  data/vel/Sounds/Juhu.wav; do
+  [ -s "$INSTALLED/$file" ] || fail_x "no $file in the installed folder"
+done
+[ -s "$MENU/Vel.lnk" ] && [ -s "$MENU/Vel (without sound).lnk" ] ||
+  fail_x "no Start-menu entries: $(ls "$MENU")"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
+entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+for want in "DisplayName.*Vel$" "DisplayVersion.*$version$" "Publisher.*$holder$" \
+  'DisplayIcon.*vel\.exe' 'UninstallString.*uninstall\.exe' 'EstimatedSize.*0x[1-9a-f]'; do
+  grep -q "$want" <<<"$entry" || fail_x "the uninstall entry lacks $want: $entry"
+done
+[ "$(cd "$INSTALLED" && du -sk . | cut -f1)" -gt 1000 ] || fail_x "the installed game is too small"
+
+# The Start-menu entry without sound starts the installed game.
+(cd "$WORK" && exec wine start /wait "C:\\users\\Jürgen\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vel (without sound).lnk") \
+  >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+WINDOW=$(find_window '^Vel$' 60)
+[ -n "$WINDOW" ] || fail_x "the Start-menu entry opened no window"
+title_shows menu-title "$WORK/defaults.bmp"
+quit_game
+[ -s "$USER_SAVES/settings.txt" ] || fail_x "the installed game keeps no settings in %APPDATA%\\vel"
+[ -e "$INSTALLED/settings.txt" ] && fail_x "the installed game wrote beside itself"
+echo "installer: installed for the current user, Start menu, uninstall entry, game from the menu"
+
+# Silently uninstalled: the program goes, the player's folder stays. The
+# uninstaller runs on from a copy of itself, so its folder goes a moment
+# after it returns.
+(cd "$WORK" && wine "$INSTALLED/uninstall.exe" /S) >"$WORK/setup.log" 2>&1 ||
+  fail_x "uninstall.exe /S failed"
+for _ in $(seq 100); do
+  [ -e "$INSTALLED" ] || break
+  sleep 0.2
+done
+wineserver -w
+[ -e "$INSTALLED" ] && fail_x "the uninstaller left $(cd "$INSTALLED" && find . | tr '\n' ' ')"
+[ -e "$MENU/Vel.lnk" ] || [ -e "$MENU/Vel (without sound).lnk" ] &&
+  fail_x "the uninstaller left the Start-menu entries"
+wine reg query "$key" >/dev/null 2>&1 && fail_x "the uninstaller left the uninstall entry"
+[ -s "$USER_SAVES/settings.txt" ] || fail_x "the uninstaller removed the player's folder"
+echo "uninstaller: the program is gone, %APPDATA%\\vel stays"
 exit 0
