@@ -15,6 +15,9 @@ int HeadlessRun::run(const std::string& script, int64_t lastFrame) {
   program = std::make_unique<Program>(platform);
   program->setFrameObserver(this);
   program->saveFolder = saveFolder;
+  program->savesKept = savesKept;
+  program->dataFolder = dataFolder;
+  if (soundOff) program->soundBank.soundOn = 0;
   return program->run(1);
 }
 

@@ -4,8 +4,10 @@
 # unpacked program is started under Xvfb from an unrelated folder with a
 # scratch home. Its window must show the picture; after Escape the settings
 # must be in the scratch home's data folder and every shipped file as it
-# was. Then a save into a read-only folder must be reported, keeping the old
-# files whole.
+# was, also when started inside its own data folder or another folder holding
+# Graphics/ and Sounds/, and with an empty or relative XDG_DATA_HOME. A tree
+# missing a sound names the file and folder. Then a save into a read-only
+# folder must be reported, keeping the old files whole.
 #
 # Usage: installed_package_test.sh BUILD_DIR
 set -u
@@ -108,52 +110,95 @@ matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
 WM_PID=$!
 sleep 0.5
 
+# Starts the unpacked game in folder $1 with the scratch home, plus any
+# further arguments (environment first: VAR=value ..., then the game's
+# options); checks that its window shows a picture and that Escape ends it
+# with status 0.
+play_once() {
+  local dir=$1
+  shift
+  local envs=() opts=()
+  while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do envs+=("$1"); shift; done
+  opts=("$@")
+  (cd "$dir" && unset XDG_DATA_HOME && exec env HOME="$WORK/home" SDL_VIDEODRIVER=x11 \
+    SDL_AUDIODRIVER=dummy "${envs[@]}" "$GAME" "${opts[@]}") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+
+  local window="" seen="" status
+  for _ in $(seq 300); do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
+    window=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no visible window titled \"Vel\" within 30 s"
+
+  for _ in $(seq 100); do
+    import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
+    if [ "$(convert "$WORK/shot.png" -colorspace Gray -format '%[max]' info:)" != 0 ]; then
+      seen=yes
+      break
+    fi
+    sleep 0.2
+  done
+  [ -n "$seen" ] || fail "the window stayed black: the pictures were not found"
+
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key --clearmodifiers Escape
+  for _ in $(seq 50); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game was still running 5 s after Escape"
+  wait "$GAME_PID"
+  status=$?
+  GAME_PID=""
+  [ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+}
+
 echo "-- starting the unpacked game"
 mkdir -p "$WORK/home" "$WORK/elsewhere"
-(cd "$WORK/elsewhere" && unset XDG_DATA_HOME && HOME="$WORK/home" SDL_VIDEODRIVER=x11 \
-  SDL_AUDIODRIVER=dummy exec "$GAME" --window) >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
-
-WINDOW=""
-for _ in $(seq 300); do
-  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
-  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no visible window titled \"Vel\" within 30 s"
-
-seen=""
-for _ in $(seq 100); do
-  import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
-  if [ "$(convert "$WORK/shot.png" -colorspace Gray -format '%[max]' info:)" != 0 ]; then
-    seen=yes
-    break
-  fi
-  sleep 0.2
-done
-[ -n "$seen" ] || fail "the window stayed black: the pictures were not found"
-
-xdotool windowfocus "$WINDOW" 2>/dev/null
-xdotool key --clearmodifiers Escape
-for _ in $(seq 50); do
-  kill -0 "$GAME_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$GAME_PID" 2>/dev/null && fail "the game was still running 5 s after Escape"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+play_once "$WORK/elsewhere" --window
 
 SETTINGS="$WORK/home/.local/share/vel/settings.txt"
 [ -f "$SETTINGS" ] || fail "no settings in the scratch home's data folder"
 # --window held for this run only: the remembered choice is still full screen.
 grep -qx 'fullscreen = yes' "$SETTINGS" || fail "unexpected settings: $(cat "$SETTINGS")"
 [ -z "$(ls -A "$WORK/elsewhere")" ] || fail "the game left files in its working directory"
+
+echo "-- started in its own data folder, in a folder holding Graphics/ and Sounds/"
+# Neither is taken over: the saves stay in the player's folder, and with
+# --no-sound the empty Sounds/ of the other folder is not even looked at.
+rm -rf "$WORK/home/.local"
+play_once "$ROOT/usr/share/vel" --window
+[ -f "$SETTINGS" ] || fail "started in the data folder, the settings went elsewhere"
+mkdir -p "$WORK/x/Graphics" "$WORK/x/Sounds"
+play_once "$WORK/x" --window --no-sound
+[ -z "$(find "$WORK/x" -type f)" ] || fail "the game wrote into a folder holding Graphics/ and Sounds/"
+
+echo "-- a relative or empty XDG_DATA_HOME is ignored"
+for value in rel/data ""; do
+  rm -rf "$WORK/home/.local"
+  play_once "$WORK/elsewhere" XDG_DATA_HOME="$value" --window
+  [ -f "$SETTINGS" ] || fail "with XDG_DATA_HOME='$value' the settings are not in ~/.local/share/vel"
+  [ -z "$(ls -A "$WORK/elsewhere")" ] || fail "with XDG_DATA_HOME='$value' files appeared in the working directory"
+done
+
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/after.md5"
 cmp -s "$WORK/shipped.md5" "$WORK/after.md5" || fail "shipped files changed or were added"
 echo "window shown, settings in the player's folder, shipped files untouched"
+
+echo "-- a failed load names the folder it tried"
+# A copy of the tree without one sound file: the error names the file and
+# the folder, on standard error, and the exit status is 1.
+cp -a "$ROOT" "$WORK/broken"
+rm "$WORK/broken/usr/share/vel/Sounds/Juhu.wav"
+(cd "$WORK/elsewhere" && HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  "$WORK/broken/usr/games/vel" --window) >"$WORK/broken.log" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "a missing sound file gave exit status $status"
+grep -q "cannot load Sounds/Juhu.wav from $WORK/broken/usr/share/vel" "$WORK/broken.log" ||
+  { cat "$WORK/broken.log" >&2; fail "the error does not name the file and folder"; }
 
 echo "-- a save into a read-only folder"
 # The replay tool runs the program headless in a folder holding the data and

@@ -42,31 +42,42 @@ class ScopedEnv {
 
 TEST(SdlFolders, ThePlayersFolderFollowsTheDataHomeRules) {
   test::ScratchDir root(false);
+  test::WorkingDir inside(root.path());
   const std::string home = (root / "home").string();
   const std::string dataHome = (root / "xdg").string();
+  const std::filesystem::path fallback = root / "home" / ".local" / "share" / "vel";
   struct Case {
     const char* dataHome;
     std::filesystem::path expected;
   };
+  // An empty or relative XDG_DATA_HOME is ignored: a relative one would land
+  // in whatever folder the game was started from.
   const Case cases[] = {
       {dataHome.c_str(), root / "xdg" / "vel"},
-      {nullptr, root / "home" / ".local" / "share" / "vel"},
+      {nullptr, fallback},
+      {"", fallback},
+      {"rel/data", fallback},
+      {"./xdg", fallback},
   };
   for (const Case& c : cases) {
+    const char* shown = c.dataHome != nullptr ? c.dataHome : "unset";
     ScopedEnv homeVar("HOME", home.c_str());
     ScopedEnv dataVar("XDG_DATA_HOME", c.dataHome);
     SdlFolders folders;
     const std::filesystem::path got = folders.userDataFolder();
-    EXPECT_EQ(got.lexically_normal(), (c.expected / "").lexically_normal())
-        << (c.dataHome != nullptr ? c.dataHome : "unset");
-    // Created on first use, ready for the saves.
-    EXPECT_TRUE(std::filesystem::is_directory(c.expected));
+    EXPECT_EQ(got, c.expected) << shown;
+    // Created on first use, private to the player, ready for the saves.
+    EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << shown;
+    EXPECT_EQ(std::filesystem::status(c.expected).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << shown;
   }
+  EXPECT_FALSE(std::filesystem::exists(root / "rel")) << "a folder made in the working directory";
+  EXPECT_FALSE(std::filesystem::exists(root / "vel")) << "a folder made in the working directory";
   // Two players, two homes: two folders.
   ScopedEnv dataVar("XDG_DATA_HOME", nullptr);
   ScopedEnv otherHome("HOME", (root / "other").string().c_str());
-  EXPECT_EQ(SdlFolders().userDataFolder().lexically_normal(),
-            (root / "other" / ".local" / "share" / "vel" / "").lexically_normal());
+  EXPECT_EQ(SdlFolders().userDataFolder(), root / "other" / ".local" / "share" / "vel");
 }
 
 TEST(SdlFolders, TheProgramFolderIsTheTestsOwn) {
