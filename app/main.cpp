@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path settingsFile =
       folders.saves.empty() ? std::filesystem::path() : folders.saves / vel::kSettingsFile;
+  bool settingsWhole = false;
   const vel::Settings settings =
-      settingsFile.empty() ? vel::Settings{} : vel::loadSettings(settingsFile);
+      settingsFile.empty() ? vel::Settings{} : vel::loadSettings(settingsFile, &settingsWhole);
   vel::WindowChoice choice{settings.fullScreen, settings.scale};
   if (options.fullScreen >= 0) choice.fullScreen = options.fullScreen != 0;
   if (options.scale > 0) choice.scale = options.scale;
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
     if (atQuit.fullScreen != choice.fullScreen) next.fullScreen = atQuit.fullScreen;
     if (atQuit.scale > 0) next.scale = atQuit.scale;
     if (!options.noSound) next.sound = program->soundBank.soundOn != 0;
-    if ((next != settings || !std::filesystem::exists(settingsFile, error)) &&
+    // A missing, damaged or foreign file is written anew; a whole one only
+    // when something changed, so that the player's own comments stay.
+    if ((next != settings || !settingsWhole) &&
         !vel::saveSettings(settingsFile, next)) {
       std::fprintf(stderr, "Vel: cannot write the settings to %s\n", settingsFile.string().c_str());
     }

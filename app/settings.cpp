@@ -40,13 +40,15 @@ bool parseScaleValue(const std::string& value, int& out) {
 
 }  // namespace
 
-Settings parseSettings(const std::string& text) {
+Settings parseSettings(const std::string& text, bool* whole) {
+  if (whole != nullptr) *whole = false;
   Settings parsed;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
+    // No value holds a '#': from there on the line is a comment.
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return Settings{};
     const std::string key = trim(line.substr(0, equals));
@@ -61,6 +63,7 @@ Settings parseSettings(const std::string& text) {
     }
     if (!ok) return Settings{};
   }
+  if (whole != nullptr) *whole = true;
   return parsed;
 }
 
@@ -72,7 +75,8 @@ std::string formatSettings(const Settings& settings) {
   return text;
 }
 
-Settings loadSettings(const std::filesystem::path& file) {
+Settings loadSettings(const std::filesystem::path& file, bool* whole) {
+  if (whole != nullptr) *whole = false;
   std::ifstream in(file, std::ios::binary);
   if (!in) return Settings{};
   std::string text(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
@@ -80,7 +84,7 @@ Settings loadSettings(const std::filesystem::path& file) {
   const std::streamsize got = in.gcount();
   if (got > kMaxFileBytes) return Settings{};
   text.resize(static_cast<size_t>(got));
-  return parseSettings(text);
+  return parseSettings(text, whole);
 }
 
 bool saveSettings(const std::filesystem::path& file, const Settings& settings) {

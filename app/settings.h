@@ -1,9 +1,11 @@
 // The player's remembered choices, in a small text file beside the saves:
 //
 //   # Vel settings
-//   fullscreen = yes
+//   fullscreen = yes      # yes or no
 //   scale = auto
 //   sound = on
+//
+// A '#' starts a comment, on a line of its own or after a value.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -23,11 +25,14 @@ inline constexpr const char* kSettingsFile = "settings.txt";
 
 // A file that is not entirely ours (a damaged line, an unknown value, a
 // foreign file) gives the defaults: half-trusted settings are worse than none.
-Settings parseSettings(const std::string& text);
+// `whole`, when given, tells whether the text was read as ours.
+Settings parseSettings(const std::string& text, bool* whole = nullptr);
 std::string formatSettings(const Settings& settings);
 
-// A missing or unreadable file gives the defaults.
-Settings loadSettings(const std::filesystem::path& file);
+// A missing or unreadable file gives the defaults. `whole`, when given, tells
+// whether the file was there and read as ours; when not, it is to be written
+// anew.
+Settings loadSettings(const std::filesystem::path& file, bool* whole = nullptr);
 // Writes beside the final name and renames into place, so a failed write
 // keeps the old file. False when the file could not be written.
 bool saveSettings(const std::filesystem::path& file, const Settings& settings);

@@ -184,6 +184,20 @@ for value in rel/data ""; do
   [ -z "$(ls -A "$WORK/elsewhere")" ] || fail "with XDG_DATA_HOME='$value' files appeared in the working directory"
 done
 
+echo "-- the settings file: the README's example, and a damaged one"
+# The README's example as it stands, comments after the values included, is
+# read as the player's (nothing changed: it stays as written); a damaged file
+# is written anew when the game ends.
+sed -n '/a small text file you may edit:/,/^[^ ]/p' "$SOURCE/README.md" | sed -n 's/^    //p' >"$WORK/readme-settings.txt"
+grep -q '# yes or no' "$WORK/readme-settings.txt" || fail "the README's settings example was not found"
+cp "$WORK/readme-settings.txt" "$SETTINGS"
+play_once "$WORK/elsewhere"
+cmp -s "$WORK/readme-settings.txt" "$SETTINGS" || fail "the README's example was rewritten: $(cat "$SETTINGS")"
+printf 'fullscreen = maybe\nscale = 2\n' >"$SETTINGS"
+play_once "$WORK/elsewhere"
+printf '# Vel settings\nfullscreen = yes\nscale = auto\nsound = on\n' | cmp -s - "$SETTINGS" ||
+  fail "a damaged settings file was not written anew: $(cat "$SETTINGS")"
+
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/after.md5"
 cmp -s "$WORK/shipped.md5" "$WORK/after.md5" || fail "shipped files changed or were added"
 echo "window shown, settings in the player's folder, shipped files untouched"
