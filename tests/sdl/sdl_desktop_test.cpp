@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -102,6 +103,36 @@ TEST(SdlWindowFactors, LargestAndComfortable) {
   for (const Case& c : cases) {
     EXPECT_EQ(largestFactor(c.width, c.height), c.largest) << c.width << "x" << c.height;
     EXPECT_EQ(comfortableFactor(c.width, c.height), c.comfortable) << c.width << "x" << c.height;
+  }
+}
+
+TEST(SdlWindowFactors, ThePictureIsCentredAndNeverCut) {
+  struct Case {
+    int width;
+    int height;
+    PictureArea area;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1280, 1024, {0, 32, 1280, 960}},
+      {1280, 960, {0, 0, 1280, 960}},
+      {1279, 960, {319, 240, 640, 480}},
+      {1920, 1080, {320, 60, 1280, 960}},
+      // Smaller than the picture: shrunk to fit, its shape kept, centred.
+      {400, 300, {0, 0, 400, 300}},
+      {320, 480, {0, 120, 320, 240}},
+      {640, 240, {160, 0, 320, 240}},
+      {639, 480, {0, 0, 639, 479}},
+      {1, 1, {0, 0, 1, 1}},
+      {0, 0, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const PictureArea got = pictureArea(c.width, c.height);
+    EXPECT_EQ(got, c.area) << c.width << "x" << c.height << ": " << got.x << "," << got.y << " "
+                           << got.width << "x" << got.height;
+    // Never outside the output.
+    EXPECT_LE(got.x + got.width, std::max(c.width, 1));
+    EXPECT_LE(got.y + got.height, std::max(c.height, 1));
   }
 }
 
