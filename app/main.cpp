@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
     if (!options.noSound) next.sound = program->soundBank.soundOn != 0;
     // A missing, damaged or foreign file is written anew; a whole one only
     // when something changed, so that the player's own comments stay.
-    if ((next != settings || !settingsWhole) &&
-        !vel::saveSettings(settingsFile, next)) {
+    if ((next != settings || !settingsWhole) && !vel::saveSettings(settingsFile, next)) {
       std::fprintf(stderr, "Vel: cannot write the settings to %s\n", settingsFile.string().c_str());
     }
   }

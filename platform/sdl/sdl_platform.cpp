@@ -114,7 +114,7 @@ std::filesystem::path dataHome() {
 std::filesystem::path SdlFolders::userDataFolder() {
   const std::filesystem::path base = dataHome();
   if (base.empty()) return {};
-  const std::filesystem::path folder = base / "vel";
+  std::filesystem::path folder = base / "vel";
   // Each missing level private to the player, as the rules ask. A folder
   // that cannot be made is still the one named when a save then fails.
   std::filesystem::path level;

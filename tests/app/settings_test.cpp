@@ -47,7 +47,8 @@ TEST(Settings, HandEditsAreRead) {
 // there as it stands, it must be read as ours, and a value changed in it must
 // count.
 TEST(Settings, TheReadmesExampleIsReadAsWritten) {
-  const std::string readme = test::readFileText(std::filesystem::path(VEL_FIXTURES) / "../../README.md");
+  const std::string readme =
+      test::readFileText(std::filesystem::path(VEL_FIXTURES) / "../../README.md");
   const std::string intro = "a small text file you may edit:\n\n";
   const size_t start = readme.find(intro);
   ASSERT_NE(start, std::string::npos) << "the README no longer shows the settings file";
