@@ -13,8 +13,8 @@
 #include "platform/bmp_decoder.h"
 #include "platform/web/frame_pacer.h"
 #include "platform/web/web_platform.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/trace.h"
+#include "replay/replay.h"
+#include "replay/trace.h"
 
 namespace {
 
