@@ -35,7 +35,7 @@ async function frameCost(page, seconds) {
 }
 
 async function openGame(page, base) {
-  await page.goto(`${base}/index.html`);
+  await page.goto(`${base}/test/index.html`);
   await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
   return page.evaluate(() => {
     const data = performance.getEntriesByType('resource').find(e => e.name.endsWith('game.data'));
@@ -43,7 +43,7 @@ async function openGame(page, base) {
   });
 }
 
-withBrowser({modules: args.modules, chromium: args.chromium, site}, async ({browser, base}) => {
+withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: path.resolve(args["test-site"])}, async ({browser, base}) => {
   const page = await browser.newPage();
   await page.setViewport({width: 1400, height: 1030});
   const loads = [];
