@@ -1,17 +1,18 @@
 #include "app/settings.h"
 
-#include <cstdio>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
-#include <system_error>
+#include <vector>
 
 #include "app/options.h"
+#include "platform/regular_file.h"
+#include "platform/replace_file.h"
 
 namespace vel {
 namespace {
 
 // Far more than the file ever holds; anything bigger is not ours.
-constexpr std::streamsize kMaxFileBytes = 4096;
+constexpr size_t kMaxFileBytes = 4096;
 
 std::string trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -73,38 +74,16 @@ std::string formatSettings(const Settings& settings) {
 }
 
 Settings loadSettings(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Settings{};
-  std::string text(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
-  in.read(text.data(), kMaxFileBytes + 1);
-  const std::streamsize got = in.gcount();
-  if (got > kMaxFileBytes) return Settings{};
-  text.resize(static_cast<size_t>(got));
-  return parseSettings(text);
+  // Only a regular file of a sane size is read: a FIFO or a folder in its
+  // place must not hold up start-up.
+  std::vector<uint8_t> bytes;
+  if (!readRegularFile(file, kMaxFileBytes, bytes)) return Settings{};
+  return parseSettings(std::string(bytes.begin(), bytes.end()));
 }
 
 bool saveSettings(const std::filesystem::path& file, const Settings& settings) {
   const std::string text = formatSettings(settings);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return replaceFile(file, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace vel

@@ -26,10 +26,12 @@ inline constexpr const char* kSettingsFile = "settings.txt";
 Settings parseSettings(const std::string& text);
 std::string formatSettings(const Settings& settings);
 
-// A missing or unreadable file gives the defaults.
+// A missing or unreadable file, or anything but a regular file of a few
+// kilobytes, gives the defaults.
 Settings loadSettings(const std::filesystem::path& file);
-// Writes beside the final name and renames into place, so a failed write
-// keeps the old file. False when the file could not be written.
+// Writes beside the final name, syncs and renames into place, so a failed
+// write or a crash keeps the old file. False when the file could not be
+// written.
 bool saveSettings(const std::filesystem::path& file, const Settings& settings);
 
 }  // namespace vel

@@ -1,21 +1,13 @@
 #include "persist/highscores.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <string>
-#include <system_error>
 #include <vector>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "platform/little_endian.h"
 #include "platform/regular_file.h"
+#include "platform/replace_file.h"
 
 namespace vel {
 namespace {
@@ -23,84 +15,20 @@ namespace {
 constexpr const char* kNamesFile = "HighscoreNames.sav";
 constexpr const char* kScoresFile = "Highscore.sav";
 constexpr const char* kLevelFile = "Level.sav";
+constexpr const char* kSetFiles[] = {kNamesFile, kScoresFile, kLevelFile};
+// Present only while a save puts the three files in place; it tells the next
+// start that the files written aside are the set to complete.
+constexpr const char* kCommitRecord = "Highscores.commit";
 
 // Reads up to `size` bytes into `buffer` and stores how many the file held.
 // False when the file cannot be opened; something other than a regular file
 // (a FIFO, a folder) counts as missing.
 bool readFile(const std::filesystem::path& path, uint8_t* buffer, size_t size, size_t& got) {
   std::vector<uint8_t> bytes;
-  if (!readRegularFilePrefix(path.string().c_str(), size, bytes)) return false;
+  if (!readRegularFilePrefix(path, size, bytes)) return false;
   got = bytes.size();
   if (got != 0) std::memcpy(buffer, bytes.data(), got);
   return true;
-}
-
-// Pushes the file's bytes to the disk, so that the rename below can never
-// become durable before the contents it points at.
-bool syncToDisk(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
-#if defined(_WIN32)
-  return _commit(_fileno(file)) == 0;
-#else
-  return fsync(fileno(file)) == 0;
-#endif
-}
-
-struct PendingFile {
-  std::string path;
-  const uint8_t* bytes;
-  size_t size;
-};
-
-std::string temporaryOf(const std::string& path) {
-  return path + ".tmp";
-}
-
-// Writes the whole file beside its final name and pushes it to the disk.
-bool writeAside(const PendingFile& file) {
-  const std::string temporary = temporaryOf(file.path);
-  // A temporary left by an interrupted save is stale; it must not block this one.
-  std::remove(temporary.c_str());
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(file.bytes, 1, file.size, out) == file.size;
-  const bool synced = written && syncToDisk(out);
-  const bool closed = std::fclose(out) == 0;
-  return written && synced && closed;
-}
-
-// A folder in a file's place would refuse the rename; anything else (a link,
-// say) is replaced as it always was.
-bool replaceable(const std::string& path) {
-  std::error_code error;
-  return !std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
-}
-
-// The names and the scores only make sense together: every file is written
-// whole beside its final name first, and only then are they renamed into
-// place. Any failure before the renames leaves every old file as it was.
-bool writeAllAtomically(const PendingFile* files, size_t count) {
-  bool ready = true;
-  for (size_t i = 0; i < count && ready; ++i) {
-    ready = replaceable(files[i].path) && writeAside(files[i]);
-  }
-  if (ready) {
-    for (size_t i = 0; i < count && ready; ++i) {
-      std::error_code error;
-      // Unlike std::rename, this replaces an existing target on every platform.
-      std::filesystem::rename(temporaryOf(files[i].path), files[i].path, error);
-      ready = !error;
-    }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    const std::string temporary = temporaryOf(files[i].path);
-    std::error_code error;
-    // Only our own leftovers go: a folder of that name is not ours to delete.
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(temporary, error))) {
-      std::remove(temporary.c_str());
-    }
-  }
-  return ready;
 }
 
 }  // namespace
@@ -127,6 +55,8 @@ void insertHighscore(WorldState& world, uint8_t* name) {
 
 void loadHighscores(WorldState& world, const std::filesystem::path& folder) {
   HighscoreTable& table = world.highscores;
+  // A save stopped half way is completed, or discarded, before anything is read.
+  finishFileSet(folder, kCommitRecord, kSetFiles);
 
   // Names: record by record; a short file fills the records it reaches.
   uint8_t names[kHighscoreEntries * kStoredNameBytes];
@@ -170,10 +100,9 @@ bool saveHighscores(const WorldState& world, const std::filesystem::path& folder
   uint8_t level[4];
   writeLe32(level, static_cast<uint32_t>(world.level));
 
-  const PendingFile files[] = {{(folder / kNamesFile).string(), names, sizeof names},
-                               {(folder / kScoresFile).string(), scores, sizeof scores},
-                               {(folder / kLevelFile).string(), level, sizeof level}};
-  return writeAllAtomically(files, sizeof files / sizeof files[0]);
+  // The names and the scores only make sense together.
+  const SetFile files[] = {{kNamesFile, names}, {kScoresFile, scores}, {kLevelFile, level}};
+  return replaceFileSet(folder, kCommitRecord, files);
 }
 
 }  // namespace vel

@@ -13,11 +13,14 @@ void insertHighscore(WorldState& world, uint8_t* name);
 
 // Reads "HighscoreNames.sav", "Highscore.sav" and "Level.sav" from the
 // folder (empty: the working directory); what a file does not supply keeps
-// its value.
+// its value. A save that was stopped half way is first completed, when it
+// had gone far enough to be decided, or else discarded.
 void loadHighscores(WorldState& world, const std::filesystem::path& folder = {});
 // Writes all three files as a set: true when every one was put in place
 // whole. When one cannot be written whole, or a folder stands in its place,
-// none is replaced and the result is false.
+// none is replaced and the result is false. A stop (a kill, a power cut) at
+// any point leaves the whole old set or, after the next load, the whole new
+// one.
 bool saveHighscores(const WorldState& world, const std::filesystem::path& folder = {});
 
 }  // namespace vel

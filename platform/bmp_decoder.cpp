@@ -132,13 +132,13 @@ bool bmpHeaderPlausible(const unsigned char* header, size_t got) {
 
 bool bmpHeaderPlausible(const char* path) {
   std::vector<uint8_t> header;
-  return readRegularFilePrefix(path, kHeaderBytes, header) &&
+  return path != nullptr && readRegularFilePrefix(path, kHeaderBytes, header) &&
          bmpHeaderPlausible(header.data(), header.size());
 }
 
 Result BmpImageDecoder::decode(const char* path, Image& out) {
   // Only a regular file: a FIFO in a picture's place would block for ever.
-  if (!readRegularFile(path, kMaxFileBytes, bytes_)) return kFail;
+  if (path == nullptr || !readRegularFile(path, kMaxFileBytes, bytes_)) return kFail;
   return decodeBmp(bytes_.data(), bytes_.size(), out);
 }
 

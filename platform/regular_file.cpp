@@ -18,8 +18,8 @@ namespace vel {
 namespace {
 
 #if defined(_WIN32)
-int openForReading(const char* path) {
-  return _open(path, _O_RDONLY | _O_BINARY);
+int openForReading(const std::filesystem::path& path) {
+  return _wopen(path.c_str(), _O_RDONLY | _O_BINARY);
 }
 // The size of a regular file; -1 for anything else.
 int64_t regularSize(int fd) {
@@ -34,9 +34,9 @@ void closeFile(int fd) {
   _close(fd);
 }
 #else
-int openForReading(const char* path) {
+int openForReading(const std::filesystem::path& path) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
-  return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 // The size of a regular file; -1 for anything else.
 int64_t regularSize(int fd) {
@@ -53,7 +53,7 @@ void closeFile(int fd) {
 #endif
 
 // Reads until `wanted` bytes or the end of the file.
-bool readUpTo(const char* path, size_t wanted, std::vector<uint8_t>& out) {
+bool readUpTo(const std::filesystem::path& path, size_t wanted, std::vector<uint8_t>& out) {
   out.clear();
   const int fd = openForReading(path);
   if (fd < 0) return false;
@@ -82,13 +82,14 @@ bool readUpTo(const char* path, size_t wanted, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-bool readRegularFilePrefix(const char* path, size_t limit, std::vector<uint8_t>& out) {
-  return path != nullptr && readUpTo(path, limit, out);
+bool readRegularFilePrefix(const std::filesystem::path& path, size_t limit,
+                           std::vector<uint8_t>& out) {
+  return readUpTo(path, limit, out);
 }
 
-bool readRegularFile(const char* path, size_t limit, std::vector<uint8_t>& out) {
+bool readRegularFile(const std::filesystem::path& path, size_t limit, std::vector<uint8_t>& out) {
   // One byte past the limit tells a file of exactly `limit` bytes from a larger one.
-  if (path == nullptr || limit == SIZE_MAX || !readUpTo(path, limit + 1, out)) return false;
+  if (limit == SIZE_MAX || !readUpTo(path, limit + 1, out)) return false;
   if (out.size() <= limit) return true;
   out.clear();
   return false;

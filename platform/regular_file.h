@@ -4,16 +4,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace vel {
 
 // Reads at most `limit` bytes from the start of a regular file. False when
 // the file cannot be opened, is not a regular file or cannot be read.
-bool readRegularFilePrefix(const char* path, size_t limit, std::vector<uint8_t>& out);
+bool readRegularFilePrefix(const std::filesystem::path& path, size_t limit,
+                           std::vector<uint8_t>& out);
 
 // Reads a whole regular file; false as above, and when it holds more than
 // `limit` bytes.
-bool readRegularFile(const char* path, size_t limit, std::vector<uint8_t>& out);
+bool readRegularFile(const std::filesystem::path& path, size_t limit, std::vector<uint8_t>& out);
 
 }  // namespace vel

@@ -5,12 +5,15 @@
 #include <emscripten/html5.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/program.h"
 #include "platform/bmp_decoder.h"
+#include "platform/replace_file.h"
 #include "platform/web/frame_pacer.h"
 #include "platform/web/web_platform.h"
 #include "tools/replay/replay.h"
@@ -100,9 +103,9 @@ class SaveMirror {
       if (!readFile(std::string(kGameDir) + "/" + kSaveFiles[i], bytes) || bytes == kept_[i]) {
         continue;
       }
-      const std::string target = std::string(kSaveDir) + "/" + kSaveFiles[i];
-      if (writeFile(target + ".new", bytes) &&
-          std::rename((target + ".new").c_str(), target.c_str()) == 0) {
+      const std::filesystem::path target = std::filesystem::path(kSaveDir) / kSaveFiles[i];
+      if (vel::replaceFile(target,
+                           {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) {
         kept_[i] = bytes;
         changed = true;
       }

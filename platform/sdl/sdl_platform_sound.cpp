@@ -64,7 +64,7 @@ class SdlClip final : public SoundClip {
 
 Result loadWave(const char* fileName, Mix_Chunk*& chunk) {
   std::vector<uint8_t> bytes;
-  if (!readRegularFile(fileName, kMaxWaveFileBytes, bytes)) return kFail;
+  if (fileName == nullptr || !readRegularFile(fileName, kMaxWaveFileBytes, bytes)) return kFail;
   return loadWaveBytes(std::move(bytes), chunk);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -61,6 +63,16 @@ TEST(Settings, ADamagedOrForeignFileGivesTheDefaults) {
 
 TEST(Settings, AMissingHugeOrUnreadableFileGivesTheDefaults) {
   test::ScratchDir dir(false);
+  // A FIFO has no writer: reading it as a stream would wait for ever.
+  const test::HangGuard guard(20);
+  test::makeFifo(dir / "fifo.txt");
+  EXPECT_EQ(loadSettings(dir / "fifo.txt"), Settings{});
+  // A sparse file of 4 GiB: nothing of it past the limit is read.
+  {
+    std::ofstream(dir / "huge.txt") << "fullscreen = no\n";
+    std::filesystem::resize_file(dir / "huge.txt", uintmax_t{4} << 30);
+  }
+  EXPECT_EQ(loadSettings(dir / "huge.txt"), Settings{});
   EXPECT_EQ(loadSettings(dir / "none.txt"), Settings{});
   std::filesystem::create_directory(dir / "folder.txt");
   EXPECT_EQ(loadSettings(dir / "folder.txt"), Settings{});
@@ -77,6 +89,21 @@ TEST(Settings, AFailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(saveSettings(dir / "settings.txt", {true, 5, true}));
   EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{false, 2, false}));
   EXPECT_FALSE(saveSettings(dir / "missing" / "settings.txt", {}));
+  // A FIFO in the temporary's place is not written into (which would wait
+  // for a reader for ever) and is left alone.
+  std::filesystem::remove_all(dir / "settings.txt.tmp");
+  const test::HangGuard guard(20);
+  test::makeFifo(dir / "settings.txt.tmp");
+  EXPECT_FALSE(saveSettings(dir / "settings.txt", {true, 5, true}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{false, 2, false}));
+  EXPECT_EQ(std::filesystem::status(dir / "settings.txt.tmp").type(),
+            std::filesystem::file_type::fifo);
+  // A link in the temporary's place cannot send the settings elsewhere.
+  std::filesystem::remove(dir / "settings.txt.tmp");
+  std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "settings.txt.tmp");
+  EXPECT_TRUE(saveSettings(dir / "settings.txt", {true, 5, true}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{true, 5, true}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -302,6 +305,99 @@ TEST_F(InterruptedSave, AFileThatCannotBeWrittenLeavesEveryOldFile) {
     fs::remove_all(dir_ / c.folder);
     if (std::string(c.folder) == "Level.sav") writeBytes(dir_ / "Level.sav", oldFiles_[2]);
   }
+}
+
+// Runs saveHighscores in a child process and kills it (SIGKILL) as it enters
+// its `stopAt`-th system call, so that call and everything after it never
+// happen. True when the child was killed; false when it finished the save
+// first.
+bool killedSaving(const WorldState& world, const fs::path& folder, int stopAt) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::raise(SIGSTOP);
+    _exit(saveHighscores(world, folder) ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int entered = 0;
+  int signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) {
+      ADD_FAILURE() << "cannot follow the saving process: " << std::strerror(errno);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return false;
+    }
+    signal = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save itself failed";
+      return false;
+    }
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);  // not ours: pass it on
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
+      ADD_FAILURE() << "cannot see the saving process's system calls";
+    }
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || ++entered < stopAt) continue;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return true;
+  }
+}
+
+// A save that is killed at any step, before any system call it makes, must
+// leave the next start (which loads the saves) with the whole old set or the
+// whole new one, and nothing of the save behind.
+TEST_F(InterruptedSave, AKillAtAnyStepLeavesTheOldSetOrTheNew) {
+  const fs::path folder = dir_ / "saves";
+  std::vector<std::string> newFiles;
+  {
+    fs::create_directories(folder);
+    ASSERT_TRUE(saveHighscores(fresh_, folder));
+    for (const char* file : kSaveFiles) newFiles.push_back(readFileText(folder / file));
+  }
+  int oldSets = 0;
+  int newSets = 0;
+  bool killed = true;
+  for (int stopAt = 1; killed && stopAt < 5000; ++stopAt) {
+    SCOPED_TRACE("killed at system call " + std::to_string(stopAt));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_TRUE(saveHighscores(old_, folder));
+
+    killed = killedSaving(fresh_, folder, stopAt);
+
+    WorldState loaded;
+    loadHighscores(loaded, folder);
+    std::vector<std::string> files;
+    for (const char* file : kSaveFiles) files.push_back(readFileText(folder / file));
+    const bool isOld = files == oldFiles_;
+    const bool isNew = files == newFiles;
+    ASSERT_TRUE(isOld || isNew) << "the names say " << nameAt(loaded, 0) << ", the scores "
+                                << loaded.highscores.highscoreScores[0] << ", the level "
+                                << loaded.highestLevel;
+    oldSets += isOld ? 1 : 0;
+    newSets += isNew ? 1 : 0;
+    EXPECT_EQ(nameAt(loaded, 0), isOld ? "OLDNAME   " : "NEWNAME   ");
+    EXPECT_EQ(loaded.highscores.highscoreScores[0], isOld ? 900 : 1000);
+    EXPECT_EQ(entriesOf(folder),
+              (std::vector<std::string>{"Highscore.sav", "HighscoreNames.sav", "Level.sav"}));
+    if (!killed) {
+      EXPECT_TRUE(isNew) << "a finished save must leave the new set";
+    }
+  }
+  EXPECT_FALSE(killed) << "the save never finished";
+  // Both outcomes were reached: the kills fell before and after the point of
+  // no return.
+  EXPECT_GT(oldSets, 0);
+  EXPECT_GT(newSets, 1);
 }
 
 // A tmpfs of a few pages mounted on a folder, for the duration of a test.
