@@ -13,8 +13,8 @@
 
 #include "app/program.h"
 #include "platform/bmp_decoder.h"
+#include "platform/frame_pacer.h"
 #include "platform/replace_file.h"
-#include "platform/web/frame_pacer.h"
 #include "platform/web/web_platform.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/trace.h"

@@ -14,6 +14,7 @@
 
 #include "platform/bmp_decoder.h"
 #include "platform/display_backend.h"
+#include "platform/frame_pacer.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sound_device.h"
 #include "platform/system_folders.h"
@@ -49,40 +50,6 @@ struct SdlScreen {
 // The virtual-key code of an SDL key, or 0 for a key the game never hears of.
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode);
 
-// Keeps the game at 60 frames per second whatever the monitor's refresh is.
-//
-// On a 60 Hz display the presents wait for the refresh (vsync) and set the
-// pace themselves; the pacer only keeps a frame from starting before its
-// time in case the vsync turns out not to wait (some drivers ignore it for a
-// hidden or covered window), and gives the vsync up when that keeps
-// happening. Elsewhere it sleeps until absolute deadlines 1/60 s apart.
-class FramePacer {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  void setVsync(bool on) {
-    vsync_ = on;
-    early_ = 0;
-    running_ = false;
-  }
-  bool vsync() const { return vsync_; }
-  // Before the present: returns once the next frame's moment has come.
-  void waitForNextFrame();
-  // After the present. False when the vsync does not hold the pace and the
-  // deadlines must take over.
-  bool framePresented();
-  // Forget the old rhythm, e.g. after the display was rebuilt.
-  void restart() { running_ = false; }
-
- private:
-  bool vsync_ = false;
-  bool running_ = false;
-  Clock::time_point base_;
-  int64_t frames_ = 0;
-  Clock::time_point lastPresent_;
-  int early_ = 0;
-};
-
 // When VEL_FRAME_TIMES names a file, the moment of every present (in
 // microseconds) is kept and written there at the end, one a line: the
 // measurement behind tools/measure-pacing.
@@ -93,12 +60,12 @@ class FrameTimes {
   FrameTimes(const FrameTimes&) = delete;
   FrameTimes& operator=(const FrameTimes&) = delete;
   void presented() {
-    if (!path_.empty()) times_.push_back(FramePacer::Clock::now());
+    if (!path_.empty()) times_.push_back(WallClockPacer::Clock::now());
   }
 
  private:
   std::string path_;
-  std::vector<FramePacer::Clock::time_point> times_;
+  std::vector<WallClockPacer::Clock::time_point> times_;
 };
 
 // Controllers through SDL's game-controller layer, hot-plugged. Their
@@ -173,7 +140,12 @@ class SdlPresenter final : public Presenter {
   bool software_ = false;
   int textureFactor_ = 1;
   bool wrongModePending_ = false;
-  FramePacer pacer_;
+  // On a 60 Hz display the presents wait for the refresh (vsync) and set the
+  // pace themselves; the pacer only keeps a frame from starting before its
+  // time in case the vsync turns out not to wait (some drivers ignore it for
+  // a hidden or covered window), and gives the vsync up when that keeps
+  // happening. Elsewhere it sleeps until deadlines 1/60 s apart.
+  WallClockPacer pacer_;
   FrameTimes times_;
 };
 

@@ -7,61 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
-namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kFrame = std::chrono::duration_cast<FramePacer::Clock::duration>(1s) / 60;
-// A longer gap (a dragged window, a debugger, a slow disk) starts the rhythm
-// afresh instead of racing through the missed frames.
-constexpr auto kStall = 250ms;
-// With vsync, no frame starts sooner than half a frame after the last one:
-// a vsync that does not wait then shows itself by intervals far shorter
-// than a frame, however late a busy machine wakes the program, and the game
-// never runs at more than twice its speed meanwhile.
-constexpr auto kVsyncFloor = kFrame / 2;
-// A present that comes back sooner than this after the last one did not
-// wait for a 60 Hz refresh.
-constexpr auto kEarly = kFrame - 2ms;
-// This many more early presents than timely ones show that the vsync does
-// not wait; a real one is rarely early at all.
-constexpr int kEarlyFramesToGiveUp = 30;
-
-}  // namespace
-
-void FramePacer::waitForNextFrame() {
-  const Clock::time_point now = Clock::now();
-  if (!running_) {
-    base_ = now;
-    frames_ = 0;
-    running_ = true;
-    return;
-  }
-  if (vsync_) {
-    // The refresh sets the pace; only a frame far too early waits.
-    if (now < lastPresent_ + kVsyncFloor) std::this_thread::sleep_until(lastPresent_ + kVsyncFloor);
-    return;
-  }
-  // Deadlines are counted from the base so that rounding never adds up.
-  const Clock::time_point deadline = base_ + (frames_ + 1) * kFrame;
-  if (now > deadline) {
-    if (now - deadline > kStall) {
-      base_ = now;
-      frames_ = 0;
-    } else {
-      ++frames_;
-    }
-    return;
-  }
-  // The kernel wakes us close to the deadline; no spinning on the clock.
-  std::this_thread::sleep_until(deadline);
-  ++frames_;
-}
 
 FrameTimes::FrameTimes() {
   if (const char* path = std::getenv("VEL_FRAME_TIMES")) path_ = path;
@@ -78,18 +27,6 @@ FrameTimes::~FrameTimes() {
     std::fprintf(out, "%lld\n", static_cast<long long>(us));
   }
   std::fclose(out);
-}
-
-bool FramePacer::framePresented() {
-  if (!vsync_) return true;
-  const Clock::time_point now = Clock::now();
-  const bool early = running_ && now - lastPresent_ < kEarly;
-  lastPresent_ = now;
-  running_ = true;
-  early_ = early ? early_ + 1 : std::max(0, early_ - 1);
-  if (early_ < kEarlyFramesToGiveUp) return true;
-  setVsync(false);
-  return false;
 }
 
 Result SdlPresenter::open(int32_t width, int32_t height, int32_t bitsPerPixel) {

@@ -1,9 +1,8 @@
 // The desktop's own parts under SDL's dummy drivers: the player's folder,
-// controllers, the window's factors and the frame pacing.
+// controllers and the window's factors.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,39 +243,6 @@ TEST_F(SdlGamepad, LosingFocusPausesAndLetsGoOfHeldKeys) {
   ASSERT_EQ(SDL_PushEvent(&focus), 1);
   ASSERT_TRUE(windows.peekMessage(m));
   EXPECT_EQ(m.id, msg::kPaint);
-}
-
-TEST(SdlPacer, DeadlinesHoldSixtyFramesASecondWithoutDrift) {
-  FramePacer pacer;
-  const auto start = FramePacer::Clock::now();
-  pacer.waitForNextFrame();
-  for (int i = 0; i < 30; ++i) {
-    pacer.waitForNextFrame();
-    EXPECT_TRUE(pacer.framePresented());
-  }
-  const double ms =
-      std::chrono::duration<double, std::milli>(FramePacer::Clock::now() - start).count();
-  // 30 frames of 1/60 s; a loaded machine may add a little, never take away.
-  EXPECT_GE(ms, 499.0);
-  EXPECT_LT(ms, 600.0);
-}
-
-TEST(SdlPacer, AVsyncThatDoesNotWaitIsGivenUp) {
-  FramePacer pacer;
-  pacer.setVsync(true);
-  int presents = 0;
-  const auto start = FramePacer::Clock::now();
-  while (pacer.vsync() && presents < 100) {
-    pacer.waitForNextFrame();
-    pacer.framePresented();
-    ++presents;
-  }
-  EXPECT_FALSE(pacer.vsync());
-  EXPECT_LE(presents, 60);  // within about a second
-  // Even before it was given up, no frame came sooner than half of 1/60 s.
-  const double ms =
-      std::chrono::duration<double, std::milli>(FramePacer::Clock::now() - start).count();
-  EXPECT_GE(ms, (presents - 1) * 8.0);
 }
 
 }  // namespace
