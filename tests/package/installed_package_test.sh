@@ -20,7 +20,7 @@ BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb \
-  matchbox-window-manager xdotool import convert; do
+  matchbox-window-manager xdotool xprop import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
@@ -71,7 +71,7 @@ DESKTOP=$(ls "$ROOT"/usr/share/applications/*.desktop 2>/dev/null | head -n 1)
 METAINFO=$(ls "$ROOT"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
 [ -n "$DESKTOP" ] && [ -n "$METAINFO" ] || fail "desktop entry or AppStream data missing"
 desktop-file-validate "$DESKTOP" || fail "the desktop entry is not valid"
-appstreamcli validate --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
+appstreamcli validate --pedantic --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
   { cat "$WORK/appstream.log" >&2; fail "the AppStream data is not valid"; }
 for f in usr/games/vel usr/share/vel/Graphics/Titelbild.bmp usr/share/vel/Sounds/Bells.wav \
   usr/share/icons/hicolor/scalable/apps/vel.svg usr/share/icons/hicolor/48x48/apps/vel.png \
@@ -79,6 +79,19 @@ for f in usr/games/vel usr/share/vel/Graphics/Titelbild.bmp usr/share/vel/Sounds
   usr/share/doc/vel/copyright usr/share/doc/vel/changelog.gz; do
   [ -e "$ROOT/$f" ] || fail "the package lacks /$f"
 done
+
+# The package's version is the project's, as the program and its manual say.
+VERSION=$(sed -n 's/^project(Vel VERSION \([0-9][0-9.]*\) .*/\1/p' "$SOURCE/CMakeLists.txt")
+[ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] ||
+  fail "the package's version $(dpkg-deb -f "$DEB" Version) is not the project's $VERSION"
+[ "$("$ROOT/usr/games/vel" --version)" = "vel $VERSION" ] || fail "vel --version does not say $VERSION"
+zcat "$ROOT/usr/share/man/man6/vel.6.gz" | head -n 1 | grep -qF "\"Vel $VERSION\"" ||
+  fail "the manual page does not name version $VERSION"
+grep -qF "<release version=\"$VERSION\"" "$METAINFO" || fail "no AppStream release $VERSION"
+for shot in $(sed -n 's|.*<image[^>]*>[^<]*/\(docs/screenshots/[^<]*\)</image>.*|\1|p' "$METAINFO"); do
+  [ -f "$SOURCE/$shot" ] || fail "the AppStream screenshot $shot is not in the sources"
+done
+grep -q '<screenshot type="default">' "$METAINFO" || fail "no AppStream screenshots"
 
 # The command the desktop menu runs, found in the unpacked tree.
 EXEC=$(sed -n 's/^Exec=//p' "$DESKTOP")
@@ -132,6 +145,7 @@ play_once() {
     sleep 0.1
   done
   [ -n "$window" ] || fail "no visible window titled \"Vel\" within 30 s"
+  WINDOW_CLASS=$(xprop -id "$window" WM_CLASS 2>/dev/null)
 
   for _ in $(seq 100); do
     import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
@@ -158,7 +172,13 @@ play_once() {
 
 echo "-- starting the unpacked game"
 mkdir -p "$WORK/home" "$WORK/elsewhere"
+WINDOW_CLASS=""
 play_once "$WORK/elsewhere" --window
+# Docks match a window to its launcher by the window's class.
+WM_CLASS_WANTED=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP")
+[ -n "$WM_CLASS_WANTED" ] || fail "the desktop entry has no StartupWMClass"
+echo "$WINDOW_CLASS" | grep -qF "\"$WM_CLASS_WANTED\"" ||
+  fail "StartupWMClass=$WM_CLASS_WANTED does not match the window's class: $WINDOW_CLASS"
 
 SETTINGS="$WORK/home/.local/share/vel/settings.txt"
 [ -f "$SETTINGS" ] || fail "no settings in the scratch home's data folder"
