@@ -14,6 +14,7 @@
 
 #include "platform/bmp_decoder.h"
 #include "platform/display_backend.h"
+#include "platform/frame_pacer.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sound_device.h"
 #include "platform/system_folders.h"
@@ -23,6 +24,19 @@ namespace vel {
 
 // The largest whole factor at which the picture fits an area (at least 1).
 int largestFactor(int width, int height);
+
+// Where the picture goes in an output of this size: at the largest whole
+// factor that fits, centred; in an output too small even for the picture's
+// own size (a window manager that ignores the minimum size), shrunk to fit,
+// keeping its shape, rather than cut.
+struct PictureArea {
+  int x;
+  int y;
+  int width;
+  int height;
+  bool operator==(const PictureArea&) const = default;
+};
+PictureArea pictureArea(int outputWidth, int outputHeight);
 // The window's factor when none was asked for: the largest that leaves a
 // margin of the usable desktop for the window's frame and the desktop's bars.
 int comfortableFactor(int usableWidth, int usableHeight);
@@ -36,6 +50,9 @@ struct SdlScreen {
   int askedScale = 0;
   int openedFactor = 0;
   int lastWindowedFactor = 0;
+  // Until this moment (SDL's ticks) a new window size is the window
+  // manager's answer to one the game set, not the player's choice.
+  uint64_t sizeOursUntil = 0;
   bool minimised = false;
   bool hidden = true;
   // The window lost the keyboard to another one; the game waits meanwhile.
@@ -49,40 +66,6 @@ struct SdlScreen {
 // The virtual-key code of an SDL key, or 0 for a key the game never hears of.
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode);
 
-// Keeps the game at 60 frames per second whatever the monitor's refresh is.
-//
-// On a 60 Hz display the presents wait for the refresh (vsync) and set the
-// pace themselves; the pacer only keeps a frame from starting before its
-// time in case the vsync turns out not to wait (some drivers ignore it for a
-// hidden or covered window), and gives the vsync up when that keeps
-// happening. Elsewhere it sleeps until absolute deadlines 1/60 s apart.
-class FramePacer {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  void setVsync(bool on) {
-    vsync_ = on;
-    early_ = 0;
-    running_ = false;
-  }
-  bool vsync() const { return vsync_; }
-  // Before the present: returns once the next frame's moment has come.
-  void waitForNextFrame();
-  // After the present. False when the vsync does not hold the pace and the
-  // deadlines must take over.
-  bool framePresented();
-  // Forget the old rhythm, e.g. after the display was rebuilt.
-  void restart() { running_ = false; }
-
- private:
-  bool vsync_ = false;
-  bool running_ = false;
-  Clock::time_point base_;
-  int64_t frames_ = 0;
-  Clock::time_point lastPresent_;
-  int early_ = 0;
-};
-
 // When VEL_FRAME_TIMES names a file, the moment of every present (in
 // microseconds) is kept and written there at the end, one a line: the
 // measurement behind tools/measure-pacing.
@@ -93,12 +76,12 @@ class FrameTimes {
   FrameTimes(const FrameTimes&) = delete;
   FrameTimes& operator=(const FrameTimes&) = delete;
   void presented() {
-    if (!path_.empty()) times_.push_back(FramePacer::Clock::now());
+    if (!path_.empty()) times_.push_back(WallClockPacer::Clock::now());
   }
 
  private:
   std::string path_;
-  std::vector<FramePacer::Clock::time_point> times_;
+  std::vector<WallClockPacer::Clock::time_point> times_;
 };
 
 // Controllers through SDL's game-controller layer, hot-plugged. Their
@@ -173,7 +156,12 @@ class SdlPresenter final : public Presenter {
   bool software_ = false;
   int textureFactor_ = 1;
   bool wrongModePending_ = false;
-  FramePacer pacer_;
+  // On a 60 Hz display the presents wait for the refresh (vsync) and set the
+  // pace themselves; the pacer only keeps a frame from starting before its
+  // time in case the vsync turns out not to wait (some drivers ignore it for
+  // a hidden or covered window), and gives the vsync up when that keeps
+  // happening. Elsewhere it sleeps until deadlines 1/60 s apart.
+  WallClockPacer pacer_;
   FrameTimes times_;
 };
 
@@ -200,7 +188,9 @@ class SdlWindows final : public WindowBackend {
   void toggleFullScreen();
   void onWindowEvent(const SDL_WindowEvent& event, WindowSystem& queue);
   void onKey(const SDL_KeyboardEvent& event, WindowSystem& queue);
-  void noteWindowedFactor();
+  // The game set the window's size: what comes next is the window manager's.
+  void sizeSetByUs();
+  void checkServerSize();
 
   SdlScreen& screen_;
   SdlPresenter& presenter_;
@@ -208,6 +198,11 @@ class SdlWindows final : public WindowBackend {
   bool watching_ = false;
   // The Enter of an Alt+Enter is the display's; its key-up stays here too.
   bool swallowEnterUp_ = false;
+  // When the window's real size was last compared with SDL's idea of it,
+  // and the differing size seen then (0 x 0: none).
+  uint64_t sizeCheckedAt_ = 0;
+  int differingWidth_ = 0;
+  int differingHeight_ = 0;
 };
 
 // What the clips and the device share, so that a clip outliving its device

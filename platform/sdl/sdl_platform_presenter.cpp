@@ -7,61 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/sdl/sdl_platform_parts.h"
 
 namespace vel {
-namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kFrame = std::chrono::duration_cast<FramePacer::Clock::duration>(1s) / 60;
-// A longer gap (a dragged window, a debugger, a slow disk) starts the rhythm
-// afresh instead of racing through the missed frames.
-constexpr auto kStall = 250ms;
-// With vsync, no frame starts sooner than half a frame after the last one:
-// a vsync that does not wait then shows itself by intervals far shorter
-// than a frame, however late a busy machine wakes the program, and the game
-// never runs at more than twice its speed meanwhile.
-constexpr auto kVsyncFloor = kFrame / 2;
-// A present that comes back sooner than this after the last one did not
-// wait for a 60 Hz refresh.
-constexpr auto kEarly = kFrame - 2ms;
-// This many more early presents than timely ones show that the vsync does
-// not wait; a real one is rarely early at all.
-constexpr int kEarlyFramesToGiveUp = 30;
-
-}  // namespace
-
-void FramePacer::waitForNextFrame() {
-  const Clock::time_point now = Clock::now();
-  if (!running_) {
-    base_ = now;
-    frames_ = 0;
-    running_ = true;
-    return;
-  }
-  if (vsync_) {
-    // The refresh sets the pace; only a frame far too early waits.
-    if (now < lastPresent_ + kVsyncFloor) std::this_thread::sleep_until(lastPresent_ + kVsyncFloor);
-    return;
-  }
-  // Deadlines are counted from the base so that rounding never adds up.
-  const Clock::time_point deadline = base_ + (frames_ + 1) * kFrame;
-  if (now > deadline) {
-    if (now - deadline > kStall) {
-      base_ = now;
-      frames_ = 0;
-    } else {
-      ++frames_;
-    }
-    return;
-  }
-  // The kernel wakes us close to the deadline; no spinning on the clock.
-  std::this_thread::sleep_until(deadline);
-  ++frames_;
-}
 
 FrameTimes::FrameTimes() {
   if (const char* path = std::getenv("VEL_FRAME_TIMES")) path_ = path;
@@ -78,18 +27,6 @@ FrameTimes::~FrameTimes() {
     std::fprintf(out, "%lld\n", static_cast<long long>(us));
   }
   std::fclose(out);
-}
-
-bool FramePacer::framePresented() {
-  if (!vsync_) return true;
-  const Clock::time_point now = Clock::now();
-  const bool early = running_ && now - lastPresent_ < kEarly;
-  lastPresent_ = now;
-  running_ = true;
-  early_ = early ? early_ + 1 : std::max(0, early_ - 1);
-  if (early_ < kEarlyFramesToGiveUp) return true;
-  setVsync(false);
-  return false;
 }
 
 Result SdlPresenter::open(int32_t width, int32_t height, int32_t bitsPerPixel) {
@@ -122,6 +59,10 @@ bool SdlPresenter::createRenderer() {
     renderer_ = SDL_CreateRenderer(screen_.window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   }
   if (renderer_ == nullptr) return false;
+  // An OpenGL renderer makes the X window anew, which loses the minimum
+  // size the window set: without it a window manager lets the window shrink
+  // below the picture.
+  SDL_SetWindowMinimumSize(screen_.window, kScreenWidth, kScreenHeight);
   SDL_RendererInfo info;
   const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
   software_ = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -227,10 +168,12 @@ Result SdlPresenter::draw(const uint16_t* pixels) {
   int outputWidth = 0;
   int outputHeight = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return kFail;
-  const int factor = largestFactor(outputWidth, outputHeight);
+  const PictureArea area = pictureArea(outputWidth, outputHeight);
   if (software_) {
     // SDL's software renderer scales far too slowly; a whole factor by hand
-    // into a texture of the final size leaves it a plain copy.
+    // into a texture of the final size leaves it a plain copy. (A picture
+    // shrunk below its own size is the renderer's to scale.)
+    const int factor = std::max(1, area.width / kScreenWidth);
     if ((texture_ == nullptr || factor != textureFactor_) && !createTexture(factor)) return kFail;
     if (!scaleIntoTexture(pixels)) return kFail;
   } else {
@@ -239,9 +182,7 @@ Result SdlPresenter::draw(const uint16_t* pixels) {
       return kFail;
     }
   }
-  const SDL_Rect where{(outputWidth - kScreenWidth * factor) / 2,
-                       (outputHeight - kScreenHeight * factor) / 2, kScreenWidth * factor,
-                       kScreenHeight * factor};
+  const SDL_Rect where{area.x, area.y, area.width, area.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (SDL_RenderCopy(renderer_, texture_, nullptr, &where) != 0) return kFail;

@@ -1,12 +1,10 @@
-// The browser backend's two pieces of logic that need no browser: the page's
-// key events as the desktop's key codes, and the frame pacing.
+// The browser backend's logic that needs no browser: the page's key events
+// as the desktop's key codes.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/web/frame_pacer.h"
 #include "platform/web/web_keys.h"
 
 namespace vel {
@@ -52,47 +50,6 @@ TEST(WebKeys, PageKeysBecomeTheDesktopsKeyCodes) {
     EXPECT_EQ(virtualKeyForDom(c.key, c.code), c.expected) << c.key << " / " << c.code;
   }
   EXPECT_EQ(virtualKeyForDom(nullptr, nullptr), 0u);
-}
-
-// Frames run over one second of callbacks at the given refresh rate,
-// starting at `start` ms.
-int framesInOneSecond(double hz, double start = 1000.0) {
-  FramePacer pacer;
-  int frames = 0;
-  const int callbacks = static_cast<int>(std::lround(hz));
-  for (int i = 0; i < callbacks; ++i) frames += pacer.framesDue(start + i * 1000.0 / hz);
-  return frames;
-}
-
-TEST(FramePacer, SixtyFramesASecondAtAnyRefreshRate) {
-  for (const double hz : {30.0, 59.94, 60.0, 75.0, 120.0, 144.0, 240.0}) {
-    EXPECT_NEAR(framesInOneSecond(hz), 60, 1) << hz << " Hz";
-  }
-}
-
-TEST(FramePacer, AtMostOneFrameACallbackAboveSixtyHertz) {
-  FramePacer pacer;
-  for (int i = 0; i < 1440; ++i) EXPECT_LE(pacer.framesDue(i * 1000.0 / 144.0), 1) << i;
-}
-
-TEST(FramePacer, AfterAHiddenTabTheGameGoesOnWithoutRacing) {
-  FramePacer pacer;
-  int frames = 0;
-  for (int i = 0; i < 60; ++i) frames += pacer.framesDue(i * 1000.0 / 60.0);
-  EXPECT_EQ(frames, 60);
-  // Ten seconds without a callback, then the tab is shown again.
-  const double back = 11000.0;
-  EXPECT_EQ(pacer.framesDue(back), 1);
-  frames = 0;
-  for (int i = 1; i <= 60; ++i) frames += pacer.framesDue(back + i * 1000.0 / 60.0);
-  EXPECT_EQ(frames, 60);
-}
-
-TEST(FramePacer, ALateCallbackCatchesUpAFewFrames) {
-  FramePacer pacer;
-  for (int i = 0; i < 10; ++i) pacer.framesDue(i * 1000.0 / 60.0);
-  // One callback 50 ms late: three frames were due meanwhile.
-  EXPECT_EQ(pacer.framesDue(9 * 1000.0 / 60.0 + 50.0), 3);
 }
 
 }  // namespace
