@@ -3,7 +3,8 @@
 //
 // Portable: when Graphics/ and Sounds/ lie beside the program itself (the
 // build folder, an unpacked Windows archive), that folder is used for
-// everything. Installed: the pictures and sounds come from the data folder
+// everything, unless it cannot be written: the saves and settings then go to
+// the player's own folder. Installed: the pictures and sounds come from the data folder
 // found relative to the program (so an unpacked tree works wherever it lies),
 // the saves and settings from the player's own folder. The working directory
 // plays no part: a game started in a folder that happens to hold Graphics/
@@ -28,6 +29,9 @@ struct GameFolders {
 
 // Graphics/ and Sounds/ are both there.
 bool holdsGameData(const std::filesystem::path& folder);
+
+// Whether a new file can be written in the folder.
+bool canWriteIn(const std::filesystem::path& folder);
 
 // `dataFromProgram` is the installed data folder relative to the program's
 // folder (e.g. "../share/vel"). When the data is missing there too, that is

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     // A missing, damaged or foreign file is written anew; a whole one only
     // when something changed, so that the player's own comments stay.
     if ((next != settings || !settingsWhole) && !vel::saveSettings(settingsFile, next)) {
-      std::fprintf(stderr, "Vel: cannot write the settings to %s\n", vel::utf8Text(settingsFile).c_str());
+      std::fprintf(stderr, "Vel: cannot write the settings to %s\n",
+                   vel::utf8Text(settingsFile).c_str());
     }
   }
   program.reset();
