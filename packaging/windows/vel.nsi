@@ -11,7 +11,9 @@
 ; users; /CurrentUser or /AllUsers choose on the command line, /S installs
 ; without a question.
 
-Unicode true
+; A 64-bit installer for the 64-bit game: it needs no 32-bit layer (which a
+; 64-bit Wine prefix lacks), and its registry view is the game's.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ; The installed files carry the time of installing, not of the build.
 SetDateSave off
@@ -72,14 +74,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) ${PUBLISHER}"
 
 !insertmacro MUI_LANGUAGE "English"
 
-; The uninstall entry in the 64-bit registry, where a 64-bit program's belongs.
 Function .onInit
-  SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 

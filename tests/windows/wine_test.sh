@@ -79,7 +79,7 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     [ -s "$GAME/$entry" ] || fail "the zip holds no Vel/$entry"
   done
   for notice in "MIT License" "Creative Commons Attribution 4.0" "Sam Lantinga" "HIDAPI" \
-    "SDL2_mixer" "MinGW-w64" "ZPL-2.1" "GCC Runtime Library Exception"; do
+    "SDL2_mixer" "Sean Barrett" "MinGW-w64" "ZPL-2.1" "GCC Runtime Library Exception"; do
     grep -q "$notice" "$GAME/LICENSE.txt" || fail "LICENSE.txt carries nothing of \"$notice\""
   done
   grep -q 'assets/\|docs/screenshots' "$GAME/LICENSE.txt" && fail "LICENSE.txt speaks of the sources"
@@ -191,7 +191,8 @@ on_screen() {
 }
 # differing SHOT REFERENCE.bmp: how many of the picture's pixels differ from
 # what the native build draws (colours a little apart count as the same:
-# the two expand 16-bit colour to 24 bits in their own ways).
+# the two may expand 16-bit colour to 24 bits in their own ways). The start
+# level's digit alone is some 40 pixels.
 differing() {
   convert "$WORK/$1.png" -crop "$PICTURE" +repage -sample 50% "$WORK/$1-picture.png"
   compare -metric AE -fuzz 3% "$WORK/$1-picture.png" "$2" null: 2>&1 | cut -d' ' -f1
@@ -219,13 +220,13 @@ title_shows() {
     shot "$1"
     if on_screen "$1" 1000; then
       diff=$(differing "$1" "$2")
-      [ "$diff" -lt 300 ] && break
+      [ "$diff" -lt 20 ] && break
     fi
     sleep 0.2
   done
   keep "$1"
   on_screen "$1" 1000 || fail_x "$1: no title picture at twice its size, centred"
-  [ "$diff" -lt 300 ] || fail_x "$1: the title is not the native one ($diff pixels differ): wrong saves?"
+  [ "$diff" -lt 20 ] || fail_x "$1: the title is not the native one ($diff pixels differ): wrong saves?"
 }
 quit_game() {
   press Escape
@@ -273,13 +274,38 @@ title_shows umlaut-title "$WORK/seeded.bmp"
 # The deepest level, swimming right into everything: energy runs out within
 # seconds, the score of 0 still enters the table of zeros, and Enter ends the
 # name at once, which saves.
-for _ in 1 2 3 4 5 6 7; do press Up; done
+# What the title shows with the eighth level chosen.
+printf '%s\n' "1 down up" "2 down up" "3 down up" "4 down up" "5 down up" "6 down up" \
+  "7 down up" >"$WORK/ref-seeded/up.txt"
+"$NATIVE/vel-replay" --dir "$WORK/ref-seeded" --frames 8 --shot "8:$WORK/deepest.bmp" \
+  "$WORK/ref-seeded/up.txt" || fail_x "the native vel-replay cannot draw the deepest start"
+chosen=""
+for _ in $(seq 30); do
+  press Up
+  sleep 0.2
+  shot choosing
+  if [ "$(differing choosing "$WORK/deepest.bmp")" -lt 20 ]; then
+    chosen=yes
+    break
+  fi
+done
+[ -n "$chosen" ] || fail_x "Up on the title does not choose the eighth level"
 press space
-sleep 1
-xdotool keydown Right
+started=""
+for _ in $(seq 30); do
+  sleep 0.2
+  shot playing
+  if [ "$(differing playing "$WORK/deepest.bmp")" -gt 3000 ]; then
+    started=yes
+    break
+  fi
+done
+[ -n "$started" ] || fail_x "Space did not start a game"
 saved=""
 for _ in $(seq 180); do
   running || fail_x "vel.exe ended during the game"
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+  xdotool keydown Right
   press Return
   if ! cmp -s "$SEED/HighscoreNames.sav" "$GAME/HighscoreNames.sav"; then
     saved=yes
@@ -427,7 +453,8 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
 entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
 for want in "DisplayName.*Vel$" "DisplayVersion.*$version$" "Publisher.*$holder$" \
   'DisplayIcon.*vel\.exe' 'UninstallString.*uninstall\.exe' 'EstimatedSize.*0x[1-9a-f]'; do
-  grep -q "$want" <<<"$entry" || fail_x "the uninstall entry lacks $want: $entry"
+  # reg prints the user's name in the system's code page, not in UTF-8.
+  LC_ALL=C grep -q "$want" <<<"$entry" || fail_x "the uninstall entry lacks $want: $entry"
 done
 [ "$(cd "$INSTALLED" && du -sk . | cut -f1)" -gt 1000 ] || fail_x "the installed game is too small"
 
