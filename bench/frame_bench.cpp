@@ -14,40 +14,19 @@
 #include <memory>
 #include <vector>
 
-#include "app/program.h"
-#include "platform/bmp_decoder.h"
-#include "platform/headless/headless_platform.h"
+#include "bench/level7.h"
+#include "replay/session.h"
 
 namespace vel {
 namespace {
 
 struct Bench {
-  Bench() {
-    std::filesystem::current_path(VEL_GAME_DIR);
-    program = std::make_unique<Program>(platform);
-  }
-  bool start() {
-    if (failed(program->soundBank.init())) return false;
-    setupLevel(program->game);
-    return !failed(program->gameDisplay.createDisplayAndSurfaces());
-  }
-  // A level-7 game past its intro, with energy that will not run out.
-  void playLevel7(int32_t scrollX) {
-    WorldState& w = program->game.world;
-    w.onTitleScreen = 0;
-    w.level = 7;
-    setupLevel(program->game);
-    w.introTimer = 0;
-    w.energy = 1 << 30;
-    w.scrollX = scrollX;
-  }
+  Bench() { std::filesystem::current_path(VEL_GAME_DIR); }
+  bool start() { return session.loadWithoutWindow(); }
+  void playLevel7(int32_t scrollX) { playLevel7At(session.program->game, scrollX); }
 
-  HeadlessWindows windows;
-  HeadlessPresenter presenter;
-  BmpImageDecoder images;
-  HeadlessSound sound;
-  Platform platform{windows, presenter, images, sound};
-  std::unique_ptr<Program> program;
+  HeadlessSession session;
+  Program* program = session.program.get();
 };
 
 // Counts the blit calls a frame asks for and the pixels their rectangles hold.

@@ -16,8 +16,8 @@
 #include "platform/frame_pacer.h"
 #include "platform/replace_file.h"
 #include "platform/web/web_platform.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/trace.h"
+#include "replay/replay.h"
+#include "replay/trace.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/replay/replay.h"
+#include "replay/script.h"
 
 namespace vel::test {
 
@@ -10,12 +10,10 @@ int HeadlessRun::run(const std::string& script, int64_t lastFrame) {
   std::vector<ScriptEvent> events;
   ScriptError error;
   EXPECT_TRUE(parseScript(script, events, error)) << error.line << ": " << error.message;
-  windows.setScript(events, lastFrame);
-  Platform platform{windows, presenter, images, sound};
-  program = std::make_unique<Program>(platform);
-  program->setFrameObserver(this);
+  setScript(events, lastFrame);
   program->saveFolder = saveFolder;
-  return program->run(1);
+  if (poke) onFrame = [this](int64_t frame) { poke(frame, world()); };
+  return HeadlessSession::run();
 }
 
 }  // namespace vel::test

@@ -1,60 +1,29 @@
-// Runs the whole program on the headless platform inside a scratch folder,
-// keeping the program alive afterwards so a test can look at its state.
+// A headless session inside a scratch folder holding a copy of the game's
+// pictures and sounds, kept alive after its run so a test can look at the
+// program's state.
 #pragma once
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "app/program.h"
-#include "platform/bmp_decoder.h"
-#include "platform/headless/headless_platform.h"
+#include "replay/session.h"
 #include "support/test_support.h"
 
 namespace vel::test {
 
-// Counts the pictures read, to see reloads.
-class CountingDecoder : public ImageDecoder {
+class HeadlessRun : public HeadlessSession {
  public:
-  Result decode(const char* path, Image& out) override {
-    ++decoded;
-    return inner.decode(path, out);
-  }
-  BmpImageDecoder inner;
-  int decoded = 0;
-};
-
-class HeadlessRun : public FrameObserver {
- public:
-  HeadlessRun() : work_(dir_.path()) {}
+  HeadlessRun() : work_(dir_.path()) { keepSounds = true; }
 
   const ScratchDir& dir() const { return dir_; }
 
-  // Parses "FRAME down KEY" lines and runs frames 0 to lastFrame.
+  // Runs frames 0 to lastFrame of a script ("FRAME down KEY" lines).
   int run(const std::string& script, int64_t lastFrame);
 
-  void afterFrame() override {
-    if (poke) poke(framesRun, program->game.world);
-    frameSounds.push_back(sound.started);
-    sound.started.clear();
-    ++framesRun;
-    windows.setNextFrame(framesRun);
-  }
-
-  WorldState& world() { return program->game.world; }
-
-  HeadlessWindows windows;
-  HeadlessPresenter presenter;
-  CountingDecoder images;
-  HeadlessSound sound;
-  std::unique_ptr<Program> program;
   // Where the program keeps its saves; empty: the scratch folder.
   std::filesystem::path saveFolder;
-  int64_t framesRun = 0;
   // Called after every frame with its number, to set up a situation by hand.
   std::function<void(int64_t, WorldState&)> poke;
-  std::vector<std::vector<int>> frameSounds;
 
  private:
   ScratchDir dir_;

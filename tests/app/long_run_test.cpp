@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/headless_run.h"
+#include "replay/field_rules.h"
 #include "support/test_support.h"
-#include "tools/replay/field_rules.h"
 
 namespace vel::test {
 namespace {

@@ -139,7 +139,7 @@ TEST(Loop, IdlePathSleepsRecoversAndReplaysEffectOneAfterItsFrames) {
   EXPECT_EQ(run.run("", 3), 0);
   EXPECT_EQ(run.windows.sleptMs, 10u);
   // Start-up loaded 41 pictures, the recovery another 41.
-  EXPECT_EQ(run.images.decoded, 2 * 41);
+  EXPECT_EQ(run.picturesDecoded, 2 * 41);
   ASSERT_EQ(run.framesRun, 4);
   // Frame 1 came from the recovery's posted paint message: no effect after it.
   // Frames 2 and 3 ran from the idle path, each followed by effect 1, which

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/replay.h"
+#include "replay/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

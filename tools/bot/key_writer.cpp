@@ -1,6 +1,6 @@
 #include "tools/bot/key_writer.h"
 
-#include "tools/replay/key_names.h"
+#include "replay/key_names.h"
 
 namespace vel {
 

@@ -6,10 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "app/program.h"
-#include "platform/bmp_decoder.h"
-#include "platform/headless/headless_platform.h"
 #include "platform/keys.h"
+#include "replay/session.h"
 #include "tools/bot/key_writer.h"
 #include "tools/bot/touch_predictor.h"
 
@@ -54,12 +52,13 @@ struct Held {
   int64_t nextRepeat = 0;
 };
 
-class Bot : public FrameObserver {
+class Bot {
  public:
-  Bot(Program& program, HeadlessWindows& windows, uint32_t seed, int64_t lastFrame)
-      : program_(program), windows_(windows), rng_(seed), lastFrame_(lastFrame) {}
+  Bot(Program& program, HeadlessSession& session, uint32_t seed, int64_t lastFrame)
+      : program_(program), session_(session), rng_(seed), lastFrame_(lastFrame) {}
 
-  void afterFrame() override {
+  // Decides the keys of the next frame.
+  void afterFrame() {
     const WorldState& w = program_.game.world;
     next_ = frame_ + 1;
     decide(w);
@@ -70,8 +69,7 @@ class Bot : public FrameObserver {
     lastLevel_ = w.level;
     lastCarrying_ = w.carryingEgg != 0;
     ++frame_;
-    windows_.setScript(std::move(events), lastFrame_);
-    windows_.setNextFrame(frame_);
+    session_.setScript(std::move(events), lastFrame_);
   }
 
   std::vector<std::string> lines;
@@ -437,7 +435,7 @@ class Bot : public FrameObserver {
   }
 
   Program& program_;
-  HeadlessWindows& windows_;
+  HeadlessSession& session_;
   std::mt19937 rng_;
   int64_t lastFrame_;
   int64_t frame_ = 0;
@@ -483,17 +481,11 @@ class Bot : public FrameObserver {
 }  // namespace
 
 LongRun playLongRun(uint32_t seed, int64_t frames) {
-  HeadlessWindows windows;
-  HeadlessPresenter presenter;
-  BmpImageDecoder images;
-  HeadlessSound sound;
-  windows.setScript({}, frames);
-  Platform platform{windows, presenter, images, sound};
-  auto program = std::make_unique<Program>(platform);
-  Bot bot(*program, windows, seed, frames);
-  program->setFrameObserver(&bot);
-  program->run(1);
-  program.reset();
+  HeadlessSession session;
+  session.setScript({}, frames);
+  Bot bot(*session.program, session, seed, frames);
+  session.onFrame = [&bot](int64_t) { bot.afterFrame(); };
+  session.run();
   return LongRun{std::move(bot.lines), bot.summary};
 }
 

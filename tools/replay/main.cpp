@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/standard_output.h"
-#include "tools/replay/replay.h"
+#include "replay/replay.h"
 
 namespace {
 

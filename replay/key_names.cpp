@@ -1,4 +1,4 @@
-#include "tools/replay/key_names.h"
+#include "replay/key_names.h"
 
 #include <cctype>
 #include <cstdio>

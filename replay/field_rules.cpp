@@ -1,4 +1,4 @@
-#include "tools/replay/field_rules.h"
+#include "replay/field_rules.h"
 
 #include <algorithm>
 

@@ -1,8 +1,10 @@
+#include "replay/script.h"
+
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
-#include "tools/replay/key_names.h"
-#include "tools/replay/replay.h"
+#include "replay/key_names.h"
 
 namespace vel {
 namespace {
@@ -55,6 +57,12 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
     events.push_back(event);
   }
   return true;
+}
+
+int64_t lastScriptFrame(const std::vector<ScriptEvent>& events) {
+  int64_t last = 0;
+  for (const ScriptEvent& e : events) last = std::max(last, e.frame);
+  return last;
 }
 
 }  // namespace vel

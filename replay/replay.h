@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_platform.h"
+#include "platform/display_backend.h"
+#include "replay/script.h"
 
 namespace vel {
-
-struct ScriptError {
-  int line = 0;
-  std::string message;
-};
-
-// Parses a script; false with the first error's line and reason.
-bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error);
 
 struct ReplayOptions {
   std::vector<ScriptEvent> events;
@@ -40,9 +33,6 @@ struct ReplayCheck {
   int32_t deepestLevel = -1;      // of any game frame
   int64_t framesInLevel[8] = {};  // game frames by level
 };
-
-// The frame a run stops after when no count is given: the script's last.
-int64_t lastScriptFrame(const std::vector<ScriptEvent>& events);
 
 // Runs the program in the current working directory; returns its exit code.
 // A checked run reports the first broken rule in `check`.
