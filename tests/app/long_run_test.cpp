@@ -131,11 +131,8 @@ TEST(FieldRules, NameTheFieldThatBreaksARule) {
   const Case cases[] = {
       {"", [](WorldState&) {}},
       {"", [](WorldState& w) { w.fishDy[0] = kFishSinkSpeed; }},
-      {"fishDy[0] = 6, not one of its speeds",
-       [](WorldState& w) {
-         w.fishActive[0] = 0;
-         w.fishDy[0] = kFishSinkSpeed;
-       }},
+      // Only an active fish sinks: slot 30 is beyond the level's fish.
+      {"fishDy[30] = 6, not one of its speeds", [](WorldState& w) { w.fishDy[30] = 6; }},
       {"fishDx[1] = 3, not one of its speeds", [](WorldState& w) { w.fishDx[1] = 3; }},
       {"sharkDy[0] = 6, not one of its speeds", [](WorldState& w) { w.sharkDy[0] = 6; }},
       {"crabDx[2] = -6, not one of its speeds", [](WorldState& w) { w.crabDx[2] = -6; }},
