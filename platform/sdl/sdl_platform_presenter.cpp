@@ -59,6 +59,10 @@ bool SdlPresenter::createRenderer() {
     renderer_ = SDL_CreateRenderer(screen_.window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   }
   if (renderer_ == nullptr) return false;
+  // An OpenGL renderer makes the X window anew, which loses the minimum
+  // size the window set: without it a window manager lets the window shrink
+  // below the picture.
+  SDL_SetWindowMinimumSize(screen_.window, kScreenWidth, kScreenHeight);
   SDL_RendererInfo info;
   const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
   software_ = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -164,10 +168,12 @@ Result SdlPresenter::draw(const uint16_t* pixels) {
   int outputWidth = 0;
   int outputHeight = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return kFail;
-  const int factor = largestFactor(outputWidth, outputHeight);
+  const PictureArea area = pictureArea(outputWidth, outputHeight);
   if (software_) {
     // SDL's software renderer scales far too slowly; a whole factor by hand
-    // into a texture of the final size leaves it a plain copy.
+    // into a texture of the final size leaves it a plain copy. (A picture
+    // shrunk below its own size is the renderer's to scale.)
+    const int factor = std::max(1, area.width / kScreenWidth);
     if ((texture_ == nullptr || factor != textureFactor_) && !createTexture(factor)) return kFail;
     if (!scaleIntoTexture(pixels)) return kFail;
   } else {
@@ -176,9 +182,7 @@ Result SdlPresenter::draw(const uint16_t* pixels) {
       return kFail;
     }
   }
-  const SDL_Rect where{(outputWidth - kScreenWidth * factor) / 2,
-                       (outputHeight - kScreenHeight * factor) / 2, kScreenWidth * factor,
-                       kScreenHeight * factor};
+  const SDL_Rect where{area.x, area.y, area.width, area.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (SDL_RenderCopy(renderer_, texture_, nullptr, &where) != 0) return kFail;

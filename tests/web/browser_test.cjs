@@ -80,8 +80,9 @@ async function waitForState(page, what, test, timeout = 10000) {
   }
 }
 
+// The test build of the page, which can report and set the game's state.
 async function openGame(page, base) {
-  await page.goto(`${base}/index.html`);
+  await page.goto(`${base}/test/index.html`);
   await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
 }
 
@@ -104,8 +105,11 @@ function readBmp(file) {
   return {width, height, rgb};
 }
 
-// A colour as the game shows it: through 16-bit RGB565 and back.
+// A colour as the game shows it: through 16-bit RGB565 and back. The
+// graphics card widens the 5 and 6 bits by its own rounding, which may be
+// one off from the bit copy of the desktop.
 const through565 = (v, bits) => { const k = v >> (8 - bits); return (k << (8 - bits)) | (k >> (2 * bits - 8)); };
+const near = (a, b) => Math.abs(a - b) <= 1;
 
 const tests = [];
 const test = (name, body) => tests.push({name, body});
@@ -150,7 +154,7 @@ test('the page loads and shows the title screen, crisp, with no console errors',
   let same = 0;
   for (let i = 0; i < 640 * 480; ++i) {
     const r = through565(title.rgb[3 * i], 5), g = through565(title.rgb[3 * i + 1], 6), b = through565(title.rgb[3 * i + 2], 5);
-    if (pixels[3 * i] === r && pixels[3 * i + 1] === g && pixels[3 * i + 2] === b) ++same;
+    if (near(pixels[3 * i], r) && near(pixels[3 * i + 1], g) && near(pixels[3 * i + 2], b)) ++same;
   }
   const share = same / (640 * 480);
   console.log(`    ${(100 * share).toFixed(1)} % of the screen is the title picture`);
@@ -243,10 +247,51 @@ test('the AudioContext runs and the new-level effect is scheduled', async ({page
   console.log(`    context ${audio.state}, effect ${audio.last} started`);
 });
 
+test('full screen by the button and by Alt+Enter, and back', async ({page, base, problems}) => {
+  await openGame(page, base);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  const waitFull = async (want, how) => {
+    await page.waitForFunction(w => (document.fullscreenElement !== null) === w, {timeout: 5000}, want)
+      .catch(() => fail(`${how} did not ${want ? 'enter' : 'leave'} full screen`));
+  };
+  if (await full()) fail('full screen before anything was pressed');
+  await page.click('#vel-full');
+  await waitFull(true, 'the button');
+  await page.click('#vel-full');
+  await waitFull(false, 'the button');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await waitFull(true, 'Alt+Enter');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await waitFull(false, 'Alt+Enter');
+  // Alt+Enter is no key of the game's: the title is still up, the game still runs.
+  const frames = await page.evaluate(() => Module.velFramesShown);
+  await page.waitForFunction(n => Module.velFramesShown > n + 10, {timeout: 5000}, frames);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('the page players get has no test entries', async ({page, base}) => {
+  // The test build's hooks are there, to show that the look finds them.
+  const exports = async where => {
+    await page.goto(`${base}/${where}index.html`);
+    await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+    return page.evaluate(() => Object.keys(Module).filter(k => /^_vel_test/.test(k)).sort());
+  };
+  const players = await exports('');
+  if (players.length) fail('the page players get exports ' + players.join(', '));
+  const tests = await exports('test/');
+  if (tests.join() !== '_vel_test_end_game,_vel_test_state') fail('the test build exports ' + tests.join(', '));
+});
+
 (async () => {
   const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
   const failed = await withBrowser({modules: args.modules, chromium: args.chromium, site: path.resolve(args.site),
-    fixtures, windowSize: '1280,1000'}, async ({browser, base}) => {
+    testSite: path.resolve(args['test-site']), fixtures, windowSize: '1280,1000'}, async ({browser, base}) => {
     let failures = 0;
     for (const t of chosen) {
       const page = await browser.newPage();
