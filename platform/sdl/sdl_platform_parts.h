@@ -146,6 +146,9 @@ class SdlPresenter final : public Presenter {
   bool recoverFromReset();
   int fittingFactor() const;
   bool scaleIntoTexture(const uint16_t* pixels);
+  // The software path: the picture straight into the window's own surface.
+  bool useWindowSurface();
+  Result drawIntoWindowSurface(const uint16_t* pixels);
 
   SdlScreen& screen_;
   SDL_Renderer* renderer_ = nullptr;
@@ -155,6 +158,12 @@ class SdlPresenter final : public Presenter {
   bool opened_ = false;
   bool software_ = false;
   int textureFactor_ = 1;
+  // No renderer: the window's surface, filled by hand (where the only
+  // OpenGL is a software rasteriser), and the colours of the picture's
+  // 65536 values in that surface's format.
+  bool windowSurface_ = false;
+  uint32_t colourFormat_ = 0;
+  std::vector<uint32_t> colours_;
   bool wrongModePending_ = false;
   // On a 60 Hz display the presents wait for the refresh (vsync) and set the
   // pace themselves; the pacer only keeps a frame from starting before its
