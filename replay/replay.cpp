@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/utf8_path.h"
 #include "replay/field_rules.h"
 #include "replay/session.h"
 
@@ -98,7 +99,7 @@ bool writeScreenshot(const std::string& path, const uint16_t* pixels) {
       out[3 * x + 2] = static_cast<uint8_t>((r << 3) | (r >> 2));
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openFile(utf8Path(path), "wb");
   if (file == nullptr) return false;
   const bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
                   std::fwrite(data.data(), 1, data.size(), file) == data.size();

@@ -192,10 +192,15 @@ on_screen() {
 # differing SHOT REFERENCE.bmp: how many of the picture's pixels differ from
 # what the native build draws (colours a little apart count as the same:
 # the two may expand 16-bit colour to 24 bits in their own ways). The start
-# level's digit alone is some 40 pixels.
+# level's digit alone is some 40 pixels, so it is compared on its own.
+# A third argument compares only that part of the 640 x 480 picture.
 differing() {
-  convert "$WORK/$1.png" -crop "$PICTURE" +repage -sample 50% "$WORK/$1-picture.png"
-  compare -metric AE -fuzz 3% "$WORK/$1-picture.png" "$2" null: 2>&1 | cut -d' ' -f1
+  local part=${3:-640x480+0+0}
+  convert "$WORK/$1.png" -crop "$PICTURE" +repage -sample 50% -crop "$part" +repage \
+    "$WORK/$1-picture.png"
+  convert "$2" -crop "$part" +repage "$WORK/$1-reference.png"
+  compare -metric AE -fuzz 3% "$WORK/$1-picture.png" "$WORK/$1-reference.png" null: 2>&1 |
+    cut -d' ' -f1
 }
 
 # start_game FOLDER ARGS...: vel.exe from FOLDER, started elsewhere (a
@@ -284,7 +289,7 @@ for _ in $(seq 30); do
   press Up
   sleep 0.2
   shot choosing
-  if [ "$(differing choosing "$WORK/deepest.bmp")" -lt 20 ]; then
+  if [ "$(differing choosing "$WORK/deepest.bmp" 24x20+436+332)" = 0 ]; then
     chosen=yes
     break
   fi

@@ -1,16 +1,16 @@
 // vel-replay: runs the game headless from a script of input events and
 // writes a trace of every frame. See the README for the script and trace.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/standard_output.h"
+#include "platform/utf8_path.h"
 #include "replay/replay.h"
 
 namespace {
@@ -36,16 +36,18 @@ bool parseCount(const std::string& text, int64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // UTF-8 on every system, so that paths beyond ASCII survive on Windows.
+  const std::vector<std::string> args = vel::utf8Arguments(argc, argv);
   std::string dir;
   std::string tracePath;
   std::string scriptPath;
   int64_t frames = -1;
   vel::ReplayOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
       return true;
     };
     std::string v;
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
     in << std::cin.rdbuf();
     text = in.str();
   } else {
-    std::ifstream in(scriptPath, std::ios::binary);
+    std::ifstream in(vel::utf8Path(scriptPath), std::ios::binary);
     if (!in) return usage("cannot read the script " + scriptPath);
     std::ostringstream content;
     content << in.rdbuf();
@@ -107,14 +109,18 @@ int main(int argc, char** argv) {
     if (!vel::makeStandardOutputBinary()) return usage("cannot write bytes to standard output");
     trace = stdout;
   } else if (!tracePath.empty()) {
-    trace = std::fopen(tracePath.c_str(), "wb");
+    trace = vel::openFile(vel::utf8Path(tracePath), "wb");
     if (trace == nullptr) return usage("cannot write the trace " + tracePath);
   }
   options.trace = trace;
-  for (auto& shot : options.shots) shot.second = std::filesystem::absolute(shot.second).string();
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+  for (auto& shot : options.shots) {
+    shot.second = vel::utf8Text(std::filesystem::absolute(vel::utf8Path(shot.second)));
+  }
+  std::error_code entered;
+  if (!dir.empty()) std::filesystem::current_path(vel::utf8Path(dir), entered);
+  if (entered) {
     if (trace != nullptr && trace != stdout) std::fclose(trace);
-    return usage("cannot enter " + dir + ": " + std::strerror(errno));
+    return usage("cannot enter " + dir + ": " + entered.message());
   }
   vel::ReplayCheck check;
   const int exitCode = vel::runReplay(options, &check);
