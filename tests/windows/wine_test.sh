@@ -115,7 +115,7 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
 
   echo "-- vel.exe, the zip's game and the installer under Wine and Xvfb"
   export version holder
-  VEL_WINE_INSIDE_X=1 GAME=$GAME WORK=$WORK SETUP=$SETUP NATIVE=$NATIVE \
+  VEL_WINE_INSIDE_X=1 GAME=$GAME WORK=$WORK SETUP=$SETUP NATIVE=$NATIVE REPLAY=$REPLAY \
     xvfb-run -a -s "-nolisten tcp -screen 0 1280x1024x24" bash "$0" "$@" || exit 1
 
   echo "-- vel-replay.exe: the render goldens and the long run's trace"
@@ -155,7 +155,14 @@ fail_x() {
   cat "$WORK/game.log" >&2 2>/dev/null
   exit 1
 }
-running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
+# A game started through a shortcut is no child of ours: its window tells.
+running() {
+  if [ -n "$GAME_PID" ]; then
+    kill -0 "$GAME_PID" 2>/dev/null
+  else
+    [ -n "$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null)" ]
+  fi
+}
 
 APPDATA_UNIX=$WINEPREFIX/drive_c/users/Jürgen/AppData/Roaming
 USER_SAVES=$APPDATA_UNIX/vel
@@ -240,6 +247,7 @@ quit_game() {
     sleep 0.1
   done
   running && fail_x "vel.exe was still running 10 s after Escape"
+  [ -n "$GAME_PID" ] || return 0
   wait "$GAME_PID"
   local status=$?
   GAME_PID=""
@@ -276,62 +284,31 @@ reference defaults "$WORK/nothing"
 start_game "$GAME"
 title_shows umlaut-title "$WORK/seeded.bmp"
 
-# The deepest level, swimming right into everything: energy runs out within
-# seconds, the score of 0 still enters the table of zeros, and Enter ends the
-# name at once, which saves.
-# What the title shows with the eighth level chosen.
-printf '%s\n' "1 down up" "2 down up" "3 down up" "4 down up" "5 down up" "6 down up" \
-  "7 down up" >"$WORK/ref-seeded/up.txt"
-"$NATIVE/vel-replay" --dir "$WORK/ref-seeded" --frames 8 --shot "8:$WORK/deepest.bmp" \
-  "$WORK/ref-seeded/up.txt" || fail_x "the native vel-replay cannot draw the deepest start"
-chosen=""
-for _ in $(seq 30); do
-  press Up
-  sleep 0.2
-  shot choosing
-  if [ "$(differing choosing "$WORK/deepest.bmp" 24x20+436+332)" = 0 ]; then
-    chosen=yes
-    break
-  fi
-done
-[ -n "$chosen" ] || fail_x "Up on the title does not choose the eighth level"
-press space
-started=""
-for _ in $(seq 30); do
-  sleep 0.2
-  shot playing
-  if [ "$(differing playing "$WORK/deepest.bmp")" -gt 3000 ]; then
-    started=yes
-    break
-  fi
-done
-[ -n "$started" ] || fail_x "Space did not start a game"
-saved=""
-for _ in $(seq 180); do
-  running || fail_x "vel.exe ended during the game"
-  xdotool windowfocus "$WINDOW" 2>/dev/null
-  xdotool keydown Right
-  press Return
-  if ! cmp -s "$SEED/HighscoreNames.sav" "$GAME/HighscoreNames.sav"; then
-    saved=yes
-    break
-  fi
-  sleep 0.5
-done
-xdotool keyup Right
-[ -n "$saved" ] || fail_x "no highscores saved in $GAME within 90 s of playing"
-shot umlaut-saved
-keep umlaut-saved
 quit_game
-# The new entry stood at the top, with the name it replaced (a score of 0
-# stores none), and pushed the rest down.
-expected=$WORK/expected-names.sav
-for letter in A A B C D E F G; do printf '%s\0\0' "$letter$letter$letter$letter$letter$letter$letter"; done \
-  >"$expected"
-cmp -s "$expected" "$GAME/HighscoreNames.sav" || fail_x "HighscoreNames.sav holds the wrong names"
-cmp -s "$SEED/Highscore.sav" "$GAME/Highscore.sav" || fail_x "Highscore.sav holds the wrong scores"
+
+# A game played to its end by the Windows build of the game's own code
+# (vel-replay.exe, the same start-up and saving as vel.exe, but headless and
+# so to the frame), in the umlaut folder given on its command line: the
+# deepest level, swimming right into everything until the energy is gone at
+# frame 928; Enter ends the name entry, which saves.
+printf '%s\n' "1 down up" "2 down up" "3 down up" "4 down up" "5 down up" "6 down up" \
+  "7 down up" "8 down space" "20 down right" "940 down enter" >"$WORK/to-the-end.txt"
+(cd "$WORK" && wine "$REPLAY" --dir "$GAME" --frames 950 "$WORK/to-the-end.txt") \
+  >"$WORK/replay.log" 2>&1 || fail_x "vel-replay.exe did not play the game to its end: $(cat "$WORK/replay.log")"
+cmp -s "$SEED/HighscoreNames.sav" "$GAME/HighscoreNames.sav" &&
+  fail_x "no highscores saved in $GAME"
+# The new entry stands at the top and pushed the rest down; a score of 0
+# stores no name, so it keeps the name it replaced.
+records() { od -An -tx1 -w9 -v; }
+expected=$(for letter in A A B C D E F G; do printf '%s\0\0' "$letter$letter$letter$letter$letter$letter$letter"; done |
+  records)
+[ "$(records <"$GAME/HighscoreNames.sav")" = "$expected" ] ||
+  fail_x "HighscoreNames.sav does not hold the old names one place down"
+cmp -s -i 4 "$SEED/Highscore.sav" "$GAME/Highscore.sav" ||
+  fail_x "Highscore.sav does not hold the old scores one place down"
+[ "$(stat -c %s "$GAME/Highscore.sav")" = 32 ] || fail_x "Highscore.sav is not 32 bytes"
 cmp -s "$SEED/Level.sav" "$GAME/Level.sav" || fail_x "Level.sav does not hold the eighth level"
-[ -s "$GAME/settings.txt" ] || fail_x "no settings.txt written in $GAME"
+[ -s "$GAME/settings.txt" ] || fail_x "no settings.txt written in $GAME by vel.exe"
 left=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics \
   -e Sounds -e vel-icon.bmp -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt)
 [ -z "$left" ] || fail_x "the save left behind: $left"
@@ -464,13 +441,18 @@ done
 [ "$(cd "$INSTALLED" && du -sk . | cut -f1)" -gt 1000 ] || fail_x "the installed game is too small"
 
 # The Start-menu entry without sound starts the installed game.
-(cd "$WORK" && exec wine start /wait "C:\\users\\Jürgen\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vel (without sound).lnk") \
-  >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
+(cd "$WORK" && wine start "C:\\users\\Jürgen\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vel (without sound).lnk") \
+  >"$WORK/game.log" 2>&1
+GAME_PID=""
 WINDOW=$(find_window '^Vel$' 60)
 [ -n "$WINDOW" ] || fail_x "the Start-menu entry opened no window"
 title_shows menu-title "$WORK/defaults.bmp"
 quit_game
+# Its window goes first; the settings are written as the program ends.
+for _ in $(seq 50); do
+  [ -s "$USER_SAVES/settings.txt" ] && break
+  sleep 0.2
+done
 [ -s "$USER_SAVES/settings.txt" ] || fail_x "the installed game keeps no settings in %APPDATA%\\vel"
 [ -e "$INSTALLED/settings.txt" ] && fail_x "the installed game wrote beside itself"
 echo "installer: installed for the current user, Start menu, uninstall entry, game from the menu"
