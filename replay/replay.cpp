@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "replay/demo.h"
 #include "replay/field_rules.h"
 #include "replay/session.h"
 
@@ -52,9 +53,15 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   session.setScript(options.events, options.lastFrame);
   session.traceTo(options.trace, options.blits);
   session.showOn(options.display);
+  session.program->saveFolder = options.saveFolder;
+  if (options.soundOn >= 0) session.program->soundBank.soundOn = options.soundOn;
   Checker checker(*session.program);
   session.onFrame = [&](int64_t frame) {
     if (options.check) checker.frame(frame);
+    if (frame == options.checksumFrame) {
+      checker.checked.checksumTaken = true;
+      checker.checked.checksum = worldChecksum(frame, *session.program);
+    }
     const auto shot = options.shots.find(frame);
     if (shot != options.shots.end() && !session.presenter.front.empty() &&
         !writeScreenshot(shot->second, session.presenter.front.data())) {
@@ -63,6 +70,7 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
     }
   };
   const int exitCode = session.run();
+  checker.checked.framesRun = session.framesRun;
   if (check != nullptr) *check = checker.checked;
   return exitCode;
 }

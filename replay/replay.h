@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct ReplayOptions {
   Presenter* display = nullptr;          // also shows every picture when given
   // Checks every field's range after every frame (field_rules.h).
   bool check = false;
+  // Where the saves are read and written; empty: the working directory.
+  std::filesystem::path saveFolder;
+  // The sound switch at start-up; -1 leaves the program's own.
+  int soundOn = -1;
+  // Takes the world's checksum after this frame (a demo's last); -1: none.
+  int64_t checksumFrame = -1;
 };
 
 // What a checked run saw: the first rule it broke (frame -1 when none was),
@@ -32,6 +39,9 @@ struct ReplayCheck {
   int64_t gamesStarted = 0;
   int32_t deepestLevel = -1;      // of any game frame
   int64_t framesInLevel[8] = {};  // game frames by level
+  int64_t framesRun = 0;
+  bool checksumTaken = false;
+  uint64_t checksum = 0;
 };
 
 // Runs the program in the current working directory; returns its exit code.

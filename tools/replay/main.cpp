@@ -11,13 +11,17 @@
 #include <sstream>
 
 #include "platform/standard_output.h"
+#include "replay/demo.h"
 #include "replay/replay.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vel-replay [--dir DIR] [--frames N] [--trace FILE] [--blits] [--shot K:FILE]... "
-    "[--check] SCRIPT\n";
+    "usage: vel-replay [--dir DIR] [--saves DIR] [--frames N] [--trace FILE] [--blits] "
+    "[--shot K:FILE]... [--check] SCRIPT|DEMO\n";
+
+// The exit status of a demo that did not run true.
+constexpr int kDemoDiffers = 4;
 
 int usage(const std::string& why) {
   std::fprintf(stderr, "vel-replay: %s\n%s", why.c_str(), kUsage);
@@ -33,10 +37,35 @@ bool parseCount(const std::string& text, int64_t& value) {
   return true;
 }
 
+// A fresh folder for a demo's saves, under the system's temporary folder.
+bool makeScratchFolder(std::filesystem::path& out) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    out = base / ("vel-replay-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(out, error)) return true;
+  }
+  return false;
+}
+
+// The game's folder when none is given and the working directory is not one:
+// the one beside the tool (a build's game/, or the tool's own folder).
+std::string findGameFolder(const char* argv0) {
+  std::error_code error;
+  if (std::filesystem::is_directory("Graphics", error)) return {};
+  const std::filesystem::path self = std::filesystem::absolute(argv0, error).parent_path();
+  for (const std::filesystem::path& candidate : {self / "game", self}) {
+    if (std::filesystem::is_directory(candidate / "Graphics", error)) return candidate.string();
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir;
+  std::string savesDir;
   std::string tracePath;
   std::string scriptPath;
   int64_t frames = -1;
@@ -54,6 +83,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--dir") {
       if (!value(dir)) return usage("--dir needs a folder");
+    } else if (arg == "--saves") {
+      if (!value(savesDir)) return usage("--saves needs a folder");
     } else if (arg == "--frames") {
       if (!value(v) || !parseCount(v, frames)) return usage("--frames needs a whole number");
     } else if (arg == "--trace") {
@@ -81,24 +112,43 @@ int main(int argc, char** argv) {
   if (scriptPath.empty()) return usage("no script given");
 
   std::string text;
-  if (scriptPath == "-") {
-    std::ostringstream in;
-    in << std::cin.rdbuf();
-    text = in.str();
-  } else {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) return usage("cannot read the script " + scriptPath);
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-  }
+  std::string why;
+  if (!vel::readScriptText(scriptPath, text, why)) return usage(why);
+  vel::Script script;
   vel::ScriptError error;
-  if (!vel::parseScript(text, options.events, error)) {
+  if (!vel::parseScript(text, script, error)) {
     std::fprintf(stderr, "vel-replay: %s line %d: %s\n", scriptPath.c_str(), error.line,
                  error.message.c_str());
     return 2;
   }
+  options.events = std::move(script.events);
+  const vel::DemoHeader& demo = script.demo;
+  const bool demoChecked = demo.endFrame >= 0 && (frames < 0 || frames == demo.endFrame);
+  if (frames < 0 && demo.endFrame >= 0) frames = demo.endFrame;
   options.lastFrame = frames >= 0 ? frames : vel::lastScriptFrame(options.events);
+  if (demoChecked) options.checksumFrame = demo.endFrame;
+  if (dir.empty()) dir = findGameFolder(argv[0]);
+
+  // A demo brings its own saves; they go to --saves, or to a scratch folder
+  // removed afterwards, never into the game's folder.
+  std::filesystem::path scratch;
+  if (!savesDir.empty()) {
+    options.saveFolder = std::filesystem::absolute(savesDir);
+  } else if (script.isDemo()) {
+    if (!makeScratchFolder(scratch)) return usage("cannot make a folder for the demo's saves");
+    options.saveFolder = scratch;
+  }
+  struct RemoveScratch {
+    std::filesystem::path path;
+    ~RemoveScratch() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  } removeScratch{scratch};
+  if (script.isDemo()) {
+    if (!vel::writeDemoSaves(options.saveFolder, demo.saves, why)) return usage(why);
+    options.soundOn = demo.soundOn ? 1 : 0;
+  }
 
   // Relative shot and trace paths are taken from where the tool was started.
   std::FILE* trace = nullptr;
@@ -132,6 +182,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vel-replay: frame %lld: %s\n", static_cast<long long>(check.frame),
                  check.failure.c_str());
     return 3;
+  }
+  if (demoChecked) {
+    const std::string end = std::to_string(demo.endFrame);
+    if (!check.checksumTaken) {
+      std::fprintf(stderr,
+                   "vel-replay: %s: frame %lld: the game ended there, before the demo's last "
+                   "frame %s\n",
+                   scriptPath.c_str(), static_cast<long long>(check.framesRun - 1), end.c_str());
+      return kDemoDiffers;
+    }
+    if (check.checksum != demo.checksum) {
+      std::fprintf(stderr,
+                   "vel-replay: %s: frame %s: the world differs from the demo's (checksum %s, "
+                   "the demo says %s)\n",
+                   scriptPath.c_str(), end.c_str(), vel::checksumText(check.checksum).c_str(),
+                   vel::checksumText(demo.checksum).c_str());
+      return kDemoDiffers;
+    }
+    std::fprintf(stderr, "vel-replay: %s ran true to its last frame %s\n", scriptPath.c_str(),
+                 end.c_str());
+  } else if (script.isDemo() && demo.endFrame < 0) {
+    std::fprintf(stderr, "vel-replay: %s has no end line (cut short): played unchecked\n",
+                 scriptPath.c_str());
   }
   return exitCode;
 }
