@@ -178,6 +178,11 @@ bool DemoRecorder::onMenuCommand(uint32_t commandId) {
   return true;
 }
 
+std::string DemoRecorder::demoSoFar() const {
+  if (lastFrame_ < 0) return text;
+  return text + "end " + std::to_string(lastFrame_) + " " + checksumText(lastChecksum_) + "\n";
+}
+
 void DemoRecorder::finish() {
   if (lastFrame_ >= 0) {
     write("end " + std::to_string(lastFrame_) + " " + checksumText(lastChecksum_) + "\n");

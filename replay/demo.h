@@ -46,6 +46,9 @@ class DemoRecorder : public FrameObserver, public InputFilter {
   void attach(Program& program);
   // Writes the end line (the last frame that ran) and closes the file.
   void finish();
+  // The demo so far with its end line after the last frame that ran, for a
+  // session that goes on (the page's download); needs keepText.
+  std::string demoSoFar() const;
 
   void afterFrame() override;
   bool onKey(bool down, uint32_t virtualKey) override;
@@ -85,6 +88,10 @@ class DemoPlayer : public WindowBackend,
   uint64_t checksumSeen() const { return checksumSeen_; }
   // The outcome in a sentence.
   std::string report() const;
+  // Whether the title before the first game is still passing (a host that
+  // paces frames itself runs these at once), and whether fast-forward is on.
+  bool passingTitle() const { return !gameStarted_; }
+  bool fastForward() const { return fast_; }
 
   // WindowBackend
   bool createWindow(const char* title, int width, int height) override {

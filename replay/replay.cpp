@@ -75,6 +75,44 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   return exitCode;
 }
 
+void prepareReplay(const Script& script, int64_t frames, ReplayOptions& options) {
+  options.events = script.events;
+  const DemoHeader& demo = script.demo;
+  if (frames < 0 && demo.endFrame >= 0) frames = demo.endFrame;
+  options.lastFrame = frames >= 0 ? frames : lastScriptFrame(options.events);
+  options.checksumFrame = demo.endFrame >= 0 && frames == demo.endFrame ? demo.endFrame : -1;
+  if (script.isDemo()) options.soundOn = demo.soundOn ? 1 : 0;
+}
+
+int demoVerdict(const Script& script, const ReplayOptions& options, const ReplayCheck& check,
+                std::string& message) {
+  const DemoHeader& demo = script.demo;
+  message.clear();
+  if (!script.isDemo()) return 0;
+  if (demo.endFrame < 0) {
+    message = "has no end line (cut short): played unchecked";
+    return 0;
+  }
+  const std::string end = std::to_string(demo.endFrame);
+  if (options.checksumFrame < 0) {
+    message = "played to frame " + std::to_string(options.lastFrame) + ", not to its last frame " +
+              end + ": unchecked";
+    return 0;
+  }
+  if (!check.checksumTaken) {
+    message = "frame " + std::to_string(check.framesRun - 1) +
+              ": the game ended there, before the demo's last frame " + end;
+    return kDemoDiffers;
+  }
+  if (check.checksum != demo.checksum) {
+    message = "frame " + end + ": the world differs from the demo's (checksum " +
+              checksumText(check.checksum) + ", the demo says " + checksumText(demo.checksum) + ")";
+    return kDemoDiffers;
+  }
+  message = "ran true to its last frame " + end;
+  return 0;
+}
+
 bool writeScreenshot(const std::string& path, const uint16_t* pixels) {
   constexpr uint32_t kRowBytes = kScreenWidth * 3;
   constexpr uint32_t kDataBytes = kRowBytes * kScreenHeight;

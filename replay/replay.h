@@ -48,6 +48,19 @@ struct ReplayCheck {
 // A checked run reports the first broken rule in `check`.
 int runReplay(const ReplayOptions& options, ReplayCheck* check = nullptr);
 
+// The exit status of a demo that did not run true.
+inline constexpr int kDemoDiffers = 4;
+
+// Sets a run up for a script or a demo: the frames to run (frames < 0: to
+// the script's last event, or to a demo's last frame), and for a demo its
+// sound switch and the frame it is checked at. The caller puts a demo's saves
+// into options.saveFolder first (writeDemoSaves).
+void prepareReplay(const Script& script, int64_t frames, ReplayOptions& options);
+// A demo's verdict after its run: 0 when it ran true or could not be checked,
+// kDemoDiffers when not; `message` says which (empty for a plain script).
+int demoVerdict(const Script& script, const ReplayOptions& options, const ReplayCheck& check,
+                std::string& message);
+
 // Writes a 640 x 480 RGB565 picture as a 24-bit BMP; false when it cannot.
 bool writeScreenshot(const std::string& path, const uint16_t* pixels);
 

@@ -20,9 +20,6 @@ constexpr const char* kUsage =
     "usage: vel-replay [--dir DIR] [--saves DIR] [--frames N] [--trace FILE] [--blits] "
     "[--shot K:FILE]... [--check] SCRIPT|DEMO\n";
 
-// The exit status of a demo that did not run true.
-constexpr int kDemoDiffers = 4;
-
 int usage(const std::string& why) {
   std::fprintf(stderr, "vel-replay: %s\n%s", why.c_str(), kUsage);
   return 2;
@@ -121,12 +118,7 @@ int main(int argc, char** argv) {
                  error.message.c_str());
     return 2;
   }
-  options.events = std::move(script.events);
-  const vel::DemoHeader& demo = script.demo;
-  const bool demoChecked = demo.endFrame >= 0 && (frames < 0 || frames == demo.endFrame);
-  if (frames < 0 && demo.endFrame >= 0) frames = demo.endFrame;
-  options.lastFrame = frames >= 0 ? frames : vel::lastScriptFrame(options.events);
-  if (demoChecked) options.checksumFrame = demo.endFrame;
+  vel::prepareReplay(script, frames, options);
   if (dir.empty()) dir = findGameFolder(argv[0]);
 
   // A demo brings its own saves; they go to --saves, or to a scratch folder
@@ -145,9 +137,8 @@ int main(int argc, char** argv) {
       if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
   } removeScratch{scratch};
-  if (script.isDemo()) {
-    if (!vel::writeDemoSaves(options.saveFolder, demo.saves, why)) return usage(why);
-    options.soundOn = demo.soundOn ? 1 : 0;
+  if (script.isDemo() && !vel::writeDemoSaves(options.saveFolder, script.demo.saves, why)) {
+    return usage(why);
   }
 
   // Relative shot and trace paths are taken from where the tool was started.
@@ -183,28 +174,10 @@ int main(int argc, char** argv) {
                  check.failure.c_str());
     return 3;
   }
-  if (demoChecked) {
-    const std::string end = std::to_string(demo.endFrame);
-    if (!check.checksumTaken) {
-      std::fprintf(stderr,
-                   "vel-replay: %s: frame %lld: the game ended there, before the demo's last "
-                   "frame %s\n",
-                   scriptPath.c_str(), static_cast<long long>(check.framesRun - 1), end.c_str());
-      return kDemoDiffers;
-    }
-    if (check.checksum != demo.checksum) {
-      std::fprintf(stderr,
-                   "vel-replay: %s: frame %s: the world differs from the demo's (checksum %s, "
-                   "the demo says %s)\n",
-                   scriptPath.c_str(), end.c_str(), vel::checksumText(check.checksum).c_str(),
-                   vel::checksumText(demo.checksum).c_str());
-      return kDemoDiffers;
-    }
-    std::fprintf(stderr, "vel-replay: %s ran true to its last frame %s\n", scriptPath.c_str(),
-                 end.c_str());
-  } else if (script.isDemo() && demo.endFrame < 0) {
-    std::fprintf(stderr, "vel-replay: %s has no end line (cut short): played unchecked\n",
-                 scriptPath.c_str());
-  }
+  std::string verdict;
+  const int demoStatus = vel::demoVerdict(script, options, check, verdict);
+  if (!verdict.empty())
+    std::fprintf(stderr, "vel-replay: %s %s\n", scriptPath.c_str(), verdict.c_str());
+  if (demoStatus != 0) return demoStatus;
   return exitCode;
 }
