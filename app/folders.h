@@ -1,10 +1,14 @@
 // Which folders the game reads its pictures and sounds from and keeps its
 // saves and settings in.
 //
-// Portable: a working directory holding Graphics/ and Sounds/ is used for
-// everything, as the game has always done. Installed: the pictures and sounds
-// come from the data folder found beside the program (so an unpacked tree
-// works wherever it lies), the saves and settings from the player's folder.
+// Portable: when Graphics/ and Sounds/ lie beside the program itself (the
+// build folder, an unpacked Windows archive), that folder is used for
+// everything. Installed: the pictures and sounds come from the data folder
+// found relative to the program (so an unpacked tree works wherever it lies),
+// the saves and settings from the player's own folder. The working directory
+// plays no part: a game started in a folder that happens to hold Graphics/
+// and Sounds/ never takes that folder over, and an installed game never
+// writes beside its data.
 #pragma once
 #include <filesystem>
 
@@ -13,7 +17,11 @@
 namespace vel {
 
 struct GameFolders {
+  // Where the pictures and sounds are looked for; empty when the program's
+  // own folder is unknown.
   std::filesystem::path data;
+  // Where the saves and settings live; empty when there is no such folder
+  // (no home folder at all), and then nothing is kept.
   std::filesystem::path saves;
   bool portable = false;
 };
@@ -22,9 +30,8 @@ struct GameFolders {
 bool holdsGameData(const std::filesystem::path& folder);
 
 // `dataFromProgram` is the installed data folder relative to the program's
-// folder (e.g. "../share/vel"). With no data found anywhere, the working
-// directory stays the data folder, and start-up reports the missing files.
-GameFolders chooseFolders(const std::filesystem::path& workingDir,
-                          const std::filesystem::path& dataFromProgram, SystemFolders& system);
+// folder (e.g. "../share/vel"). When the data is missing there too, that is
+// still the folder given, so that start-up names it in its error.
+GameFolders chooseFolders(const std::filesystem::path& dataFromProgram, SystemFolders& system);
 
 }  // namespace vel

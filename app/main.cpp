@@ -87,21 +87,33 @@ int main(int argc, char** argv) {
   const bool watching = demo.isDemo();
 
   vel::SdlPlatform sdl;
+  const vel::GameFolders folders = vel::chooseFolders(VEL_DATA_FROM_PROGRAM, sdl.folders());
+  // The pictures and sounds are named relative to the data folder. Where it
+  // cannot be entered the game must not go on to read whatever the working
+  // directory holds.
   std::error_code error;
-  const std::filesystem::path workingDir = std::filesystem::current_path(error);
-  const vel::GameFolders folders =
-      vel::chooseFolders(workingDir, VEL_DATA_FROM_PROGRAM, sdl.folders());
-  // The pictures and sounds are named relative to the data folder.
-  if (folders.data != workingDir) {
+  if (folders.data.empty()) {
+    std::fprintf(stderr, "Vel: cannot tell where the program lies, nor so its pictures\n");
+  } else {
     std::filesystem::current_path(folders.data, error);
     if (error) {
-      std::fprintf(stderr, "Vel: cannot enter %s: %s\n", folders.data.string().c_str(),
-                   error.message().c_str());
+      std::fprintf(stderr, "Vel: cannot load the pictures and sounds from %s: %s\n",
+                   folders.data.string().c_str(), error.message().c_str());
     }
   }
+  if (folders.data.empty() || error) {
+    sdl.windows().messageBox(vel::kGraphicsErrorText, vel::kGraphicsErrorCaption, vel::kBoxOk);
+    return 1;
+  }
+  if (folders.saves.empty()) {
+    std::fprintf(stderr, "Vel: no home folder: the highscores and settings are not kept\n");
+  }
 
-  const std::filesystem::path settingsFile = folders.saves / vel::kSettingsFile;
-  const vel::Settings settings = vel::loadSettings(settingsFile);
+  const std::filesystem::path settingsFile =
+      folders.saves.empty() ? std::filesystem::path() : folders.saves / vel::kSettingsFile;
+  bool settingsWhole = false;
+  const vel::Settings settings =
+      settingsFile.empty() ? vel::Settings{} : vel::loadSettings(settingsFile, &settingsWhole);
   vel::WindowChoice choice{settings.fullScreen, settings.scale};
   if (options.fullScreen >= 0) choice.fullScreen = options.fullScreen != 0;
   if (options.scale > 0) choice.scale = options.scale;
@@ -115,6 +127,8 @@ int main(int argc, char** argv) {
                                : vel::Platform{sdl.windows(), sdl.presenter(), sdl.images(), sound};
   auto program = std::make_unique<vel::Program>(platform);
   program->saveFolder = folders.saves;
+  program->savesKept = !folders.saves.empty();
+  program->dataFolder = folders.data;
   program->soundBank.soundOn = !options.noSound && settings.sound ? 1 : 0;
 
   std::filesystem::path scratch;
@@ -155,7 +169,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (exitCode == 0) {
+  if (exitCode == 0 && !settingsFile.empty()) {
     // Remember what the player changed while playing; a choice made on the
     // command line holds for this run only.
     vel::Settings next = settings;
@@ -163,8 +177,9 @@ int main(int argc, char** argv) {
     if (atQuit.fullScreen != choice.fullScreen) next.fullScreen = atQuit.fullScreen;
     if (atQuit.scale > 0) next.scale = atQuit.scale;
     if (!options.noSound) next.sound = program->soundBank.soundOn != 0;
-    if ((next != settings || !std::filesystem::exists(settingsFile, error)) &&
-        !vel::saveSettings(settingsFile, next)) {
+    // A missing, damaged or foreign file is written anew; a whole one only
+    // when something changed, so that the player's own comments stay.
+    if ((next != settings || !settingsWhole) && !vel::saveSettings(settingsFile, next)) {
       std::fprintf(stderr, "Vel: cannot write the settings to %s\n", settingsFile.string().c_str());
     }
   }

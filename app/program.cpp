@@ -1,3 +1,5 @@
+// The program: start-up, the message loop, the window procedure, its
+// commands, and saving the highscores.
 #include "app/program.h"
 
 #include <cstdio>
@@ -46,17 +48,18 @@ bool Program::start(int showCommand) {
   limits.windowWidth = 640 + 2 * windows.systemMetric(metric::kFrameWidth);
   if (!windows.createWindow("vel", "Vel", limits.windowWidth, limits.windowHeight)) return stop(1);
 
-  if (failed(soundBank.init())) {
+  if (!startSound()) {
     windows.messageBox(kSoundErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
     return stop(1);
   }
-  loadHighscores(game.world, saveFolder);
+  if (savesKept) loadHighscores(game.world, saveFolder);
   setupLevel(game);
   windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
   windows.moveWindow((windows.systemMetric(metric::kScreenWidth) - limits.windowWidth) / 2,
                      (windows.systemMetric(metric::kScreenHeight) - limits.windowHeight) / 2,
                      limits.windowWidth, limits.windowHeight, true);
   if (failed(gameDisplay.createDisplayAndSurfaces())) {
+    reportPictureFailure();
     windows.messageBox(kGraphicsErrorText, kGraphicsErrorCaption, kBoxOk);
     return stop(1);
   }
@@ -128,13 +131,51 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
   }
 }
 
+namespace {
+
+std::string folderName(const std::filesystem::path& folder) {
+  return folder.empty() ? "the working directory" : folder.string();
+}
+
+}  // namespace
+
+bool Program::startSound() {
+  if (!failed(soundBank.init())) return true;
+  const int loaded = soundBank.loadedCount();
+  if (!soundBank.deviceOpened()) {
+    std::fprintf(stderr, "Vel: no sound device could be opened (vel --no-sound plays without)\n");
+  } else if (const char* file = effectFile(loaded)) {
+    std::fprintf(stderr, "Vel: cannot load %s from %s\n", file, folderName(dataFolder).c_str());
+  }
+  // A player who starts with the sound off needs none: the game goes on
+  // silent, and F5 has nothing to switch on.
+  if (soundBank.soundOn != 0) return false;
+  soundBank.silence();
+  std::fprintf(stderr, "Vel: playing without sound\n");
+  return true;
+}
+
+void Program::reportPictureFailure() const {
+  const int loaded = gameDisplay.loadedCount();
+  if (loaded >= kSlotCount) return;
+  std::fprintf(stderr, "Vel: cannot load %s from %s\n", slotInfo(slotAtLoadStep(loaded + 1)).file,
+               folderName(dataFolder).c_str());
+}
+
 void Program::saveScores() {
-  if (saveHighscores(game.world, saveFolder)) return;
+  if (savesKept && saveHighscores(game.world, saveFolder)) return;
   // The table stays in memory and the old files stay whole; the player must
-  // hear that the new scores are not on disk.
-  const std::string where = saveFolder.empty() ? "the working directory" : saveFolder.string();
-  std::fprintf(stderr, "Vel: cannot write the highscores in %s\n", where.c_str());
-  windows.messageBox(kSaveErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
+  // hear that the new scores are not on disk, and where, since a game started
+  // from the desktop's menu has no standard error to look at.
+  std::string text = kSaveErrorText;
+  if (savesKept) {
+    const std::string where = folderName(saveFolder);
+    std::fprintf(stderr, "Vel: cannot write the highscores in %s\n", where.c_str());
+    text += "\n" + where;
+  } else {
+    std::fprintf(stderr, "Vel: there is no folder to keep the highscores in\n");
+  }
+  windows.messageBox(text.c_str(), kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
 }
 
 void Program::onCommand(uint32_t id) {

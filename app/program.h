@@ -63,6 +63,12 @@ class Program : public WindowProcedure, public EffectPlayer {
 
   // Where the save files live; empty: the working directory.
   std::filesystem::path saveFolder;
+  // False when there is no folder to keep saves in: nothing is read, and a
+  // save is reported as failed.
+  bool savesKept = true;
+  // Where the pictures and sounds are read from (the working directory), for
+  // the messages when they cannot be loaded.
+  std::filesystem::path dataFolder;
 
   // Constructed in this order and destroyed in the opposite one: the sound
   // bank outlives the display.
@@ -77,6 +83,8 @@ class Program : public WindowProcedure, public EffectPlayer {
   void frame();
   void onCommand(uint32_t id);
   void saveScores();
+  bool startSound();
+  void reportPictureFailure() const;
   // Ends the program with this exit code; returns false for the caller.
   bool stop(int exitCode);
 

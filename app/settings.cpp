@@ -1,3 +1,5 @@
+// The settings file: parsed and formatted as text, read through the safe
+// reader and written aside, synced and renamed into place.
 #include "app/settings.h"
 
 #include <cstdint>
@@ -41,13 +43,15 @@ bool parseScaleValue(const std::string& value, int& out) {
 
 }  // namespace
 
-Settings parseSettings(const std::string& text) {
+Settings parseSettings(const std::string& text, bool* whole) {
+  if (whole != nullptr) *whole = false;
   Settings parsed;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
+    // No value holds a '#': from there on the line is a comment.
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return Settings{};
     const std::string key = trim(line.substr(0, equals));
@@ -62,6 +66,7 @@ Settings parseSettings(const std::string& text) {
     }
     if (!ok) return Settings{};
   }
+  if (whole != nullptr) *whole = true;
   return parsed;
 }
 
@@ -73,12 +78,13 @@ std::string formatSettings(const Settings& settings) {
   return text;
 }
 
-Settings loadSettings(const std::filesystem::path& file) {
+Settings loadSettings(const std::filesystem::path& file, bool* whole) {
+  if (whole != nullptr) *whole = false;
   // Only a regular file of a sane size is read: a FIFO or a folder in its
   // place must not hold up start-up.
   std::vector<uint8_t> bytes;
   if (!readRegularFile(file, kMaxFileBytes, bytes)) return Settings{};
-  return parseSettings(std::string(bytes.begin(), bytes.end()));
+  return parseSettings(std::string(bytes.begin(), bytes.end()), whole);
 }
 
 bool saveSettings(const std::filesystem::path& file, const Settings& settings) {

@@ -1,9 +1,11 @@
 // The player's remembered choices, in a small text file beside the saves:
 //
 //   # Vel settings
-//   fullscreen = yes
+//   fullscreen = yes      # yes or no
 //   scale = auto
 //   sound = on
+//
+// A '#' starts a comment, on a line of its own or after a value.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -23,12 +25,14 @@ inline constexpr const char* kSettingsFile = "settings.txt";
 
 // A file that is not entirely ours (a damaged line, an unknown value, a
 // foreign file) gives the defaults: half-trusted settings are worse than none.
-Settings parseSettings(const std::string& text);
+// `whole`, when given, tells whether the text was read as ours.
+Settings parseSettings(const std::string& text, bool* whole = nullptr);
 std::string formatSettings(const Settings& settings);
 
 // A missing or unreadable file, or anything but a regular file of a few
-// kilobytes, gives the defaults.
-Settings loadSettings(const std::filesystem::path& file);
+// kilobytes, gives the defaults. `whole`, when given, tells whether the file
+// was there and read as ours; when not, it is to be written anew.
+Settings loadSettings(const std::filesystem::path& file, bool* whole = nullptr);
 // Writes beside the final name, syncs and renames into place, so a failed
 // write or a crash keeps the old file. False when the file could not be
 // written.

@@ -1,3 +1,4 @@
+// Loading the ten sound effects from Sounds/ and playing them one-shot.
 #include "audio/sound_bank.h"
 
 #include <iterator>
@@ -30,11 +31,18 @@ SoundBank::~SoundBank() {
 Result SoundBank::init() {
   const Result opened = device_.initialize(kPriorityLevel, 2, 22050, 16);
   if (failed(opened)) return opened;
+  opened_ = true;
   for (int n = 0; n < kEffectCount; ++n) {
     const Result created = device_.createClip(effects_[n], kFiles[n], 0, 1);
     if (failed(created)) return created;
   }
   return kOk;
+}
+
+void SoundBank::silence() {
+  for (auto& clip : effects_) clip.reset();
+  if (opened_) device_.release();
+  opened_ = false;
 }
 
 void SoundBank::playEffect(int effect) {

@@ -24,6 +24,10 @@ class SoundBank {
   // Opens the device and loads the effects in order; the first failure ends
   // it with that code, keeping the clips loaded so far.
   Result init();
+  // Whether init got as far as opening the device.
+  bool deviceOpened() const { return opened_; }
+  // Lets go of the effects and the device: the bank stays silent.
+  void silence();
   void playEffect(int effect);
 
   int32_t soundOn = 1;
@@ -33,6 +37,7 @@ class SoundBank {
  private:
   SoundDevice& device_;
   std::array<std::unique_ptr<SoundClip>, kEffectCount> effects_;
+  bool opened_ = false;
 };
 
 }  // namespace vel

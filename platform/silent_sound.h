@@ -1,6 +1,7 @@
 // A sound device that opens nothing: for machines without a sound card, or
 // a player who asked for none. The effects are still checked, so a broken
-// installation is found just as with a real device.
+// installation is reported just as with a real device (with the sound off
+// the game then goes on silent).
 #pragma once
 #include "platform/sound_device.h"
 

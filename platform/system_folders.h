@@ -10,8 +10,9 @@ class SystemFolders {
   virtual ~SystemFolders() = default;
   // The folder the running program was started from; empty when unknown.
   virtual std::filesystem::path programFolder() = 0;
-  // The player's own folder for this game, created when missing; empty when
-  // there is none (no home folder, or it cannot be created).
+  // The player's own folder for this game, created when missing; empty only
+  // when the player has no home folder at all. A folder that could not be
+  // created is still given, so that the failed save can name it.
   virtual std::filesystem::path userDataFolder() = 0;
 };
 

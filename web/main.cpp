@@ -55,12 +55,48 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 // written one.
 class SaveMirror {
  public:
+  // Every write, rename and removal in the game's folder is noted on the
+  // way through the file system, so that the saves are compared only after
+  // the game wrote something, not after every frame.
+  static void watch() {
+    // clang-format off
+    EM_ASM({
+      const folder = UTF8ToString($0) + '/';
+      const noting = function(name, pathOf) {
+        const original = FS[name];
+        FS[name] = function() {
+          const path = String(pathOf.apply(null, arguments));
+          if ((path.startsWith('/') ? path : FS.cwd() + '/' + path).startsWith(folder)) {
+            Module.velGameFolderWritten = true;
+          }
+          return original.apply(this, arguments);
+        };
+      };
+      noting('write', function(stream) { return stream.path; });
+      noting('rename', function(from, to) { return to; });
+      noting('unlink', function(path) { return path; });
+    }, kGameDir);
+    // clang-format on
+  }
+
+  static bool written() {
+    return EM_ASM_INT({
+             const written = Module.velGameFolderWritten;
+             Module.velGameFolderWritten = false;
+             return written ? 1 : 0;
+           }) != 0;
+  }
+
   void restore() {
     for (int i = 0; i < kSaveFileCount; ++i) {
       std::string bytes;
       if (!readFile(std::string(kSaveDir) + "/" + kSaveFiles[i], bytes)) continue;
       if (writeFile(std::string(kGameDir) + "/" + kSaveFiles[i], bytes)) kept_[i] = bytes;
     }
+  }
+
+  void keepIfWritten() {
+    if (written()) keep();
   }
 
   void keep() {
@@ -126,6 +162,25 @@ struct WebGame {
 
 WebGame* game = nullptr;
 
+// What the page shows around the picture depends on the screen the game is
+// on: touch controls for play, a text field for the name prompt.
+enum class Screen { kTitle = 0, kPlaying = 1, kNamePrompt = 2 };
+int shownScreen = -1;
+
+void tellScreen() {
+  const vel::WorldState& world = game->program->game.world;
+  const Screen screen = world.enteringName != 0    ? Screen::kNamePrompt
+                        : world.onTitleScreen != 0 ? Screen::kTitle
+                                                   : Screen::kPlaying;
+  if (static_cast<int>(screen) == shownScreen) return;
+  shownScreen = static_cast<int>(screen);
+  EM_ASM(
+      {
+        if (Module.onVelScreen) Module.onVelScreen($0);
+      },
+      shownScreen);
+}
+
 void ended() {
   game->program.reset();
   if (game->player != nullptr) {
@@ -173,7 +228,10 @@ EM_BOOL tick(double now, void*) {
       return EM_FALSE;
     }
   }
-  if (due > 0) game->saves.keep();
+  if (due > 0) {
+    game->saves.keepIfWritten();
+    tellScreen();
+  }
   return EM_TRUE;
 }
 
@@ -188,6 +246,7 @@ EMSCRIPTEN_KEEPALIVE void vel_play_ready() {
   if (game != nullptr || ::chdir(kGameDir) != 0) return;
   game = new WebGame;
   game->saves.restore();
+  SaveMirror::watch();
   game->program = std::make_unique<vel::Program>(game->platform);
   game->recorder.keepText = true;
   game->recorder.attach(*game->program);
@@ -319,6 +378,10 @@ EMSCRIPTEN_KEEPALIVE const char* vel_replay_error() {
   return replayError.c_str();
 }
 
+#ifdef VEL_WEB_TEST_HOOKS
+// Only in the test build of the page (build-web/web-test/), never in the
+// one players get.
+
 // For the browser tests: the running game's state as one trace line (no
 // sounds, no blits), or an empty string before start-up and after the end.
 EMSCRIPTEN_KEEPALIVE const char* vel_test_state() {
@@ -341,6 +404,7 @@ EMSCRIPTEN_KEEPALIVE void vel_test_end_game(int score) {
   world.score = score;
   world.energy = -1;
 }
+#endif
 
 }  // extern "C"
 

@@ -1,8 +1,18 @@
+// The desktop platform on SDL2: start-up, the pieces it is made of, and
+// shutting SDL down.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/sdl/sdl_platform_parts.h"
 
@@ -65,14 +75,58 @@ std::filesystem::path SdlFolders::programFolder() {
   return folder;
 }
 
+#ifdef _WIN32
+
 std::filesystem::path SdlFolders::userDataFolder() {
-  // No organisation: the folder is just "vel" ($XDG_DATA_HOME/vel or
-  // ~/.local/share/vel here, %APPDATA%\vel on Windows). SDL creates it.
+  // No organisation: the folder is just "vel" (%APPDATA%\\vel). SDL creates it.
   char* pref = SDL_GetPrefPath("", "vel");
   if (pref == nullptr) return {};
   std::filesystem::path folder = utf8Path(pref);
   SDL_free(pref);
   return folder;
 }
+
+#else
+
+namespace {
+
+// The base of the player's data by the XDG base directory rules:
+// $XDG_DATA_HOME when it is an absolute path, ~/.local/share otherwise (an
+// empty or relative value is to be ignored, which SDL does not do).
+std::filesystem::path dataHome() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') home = env;
+  if (home.empty()) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+      home = found->pw_dir;
+    }
+  }
+  if (home.empty()) return {};
+  return std::filesystem::path(home) / ".local" / "share";
+}
+
+}  // namespace
+
+std::filesystem::path SdlFolders::userDataFolder() {
+  const std::filesystem::path base = dataHome();
+  if (base.empty()) return {};
+  std::filesystem::path folder = base / "vel";
+  // Each missing level private to the player, as the rules ask. A folder
+  // that cannot be made is still the one named when a save then fails.
+  std::filesystem::path level;
+  for (const std::filesystem::path& part : folder) {
+    level /= part;
+    ::mkdir(level.c_str(), 0700);
+  }
+  return folder;
+}
+
+#endif
 
 }  // namespace vel

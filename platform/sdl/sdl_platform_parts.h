@@ -24,6 +24,19 @@ namespace vel {
 
 // The largest whole factor at which the picture fits an area (at least 1).
 int largestFactor(int width, int height);
+
+// Where the picture goes in an output of this size: at the largest whole
+// factor that fits, centred; in an output too small even for the picture's
+// own size (a window manager that ignores the minimum size), shrunk to fit,
+// keeping its shape, rather than cut.
+struct PictureArea {
+  int x;
+  int y;
+  int width;
+  int height;
+  bool operator==(const PictureArea&) const = default;
+};
+PictureArea pictureArea(int outputWidth, int outputHeight);
 // The window's factor when none was asked for: the largest that leaves a
 // margin of the usable desktop for the window's frame and the desktop's bars.
 int comfortableFactor(int usableWidth, int usableHeight);
@@ -37,6 +50,9 @@ struct SdlScreen {
   int askedScale = 0;
   int openedFactor = 0;
   int lastWindowedFactor = 0;
+  // Until this moment (SDL's ticks) a new window size is the window
+  // manager's answer to one the game set, not the player's choice.
+  uint64_t sizeOursUntil = 0;
   bool minimised = false;
   bool hidden = true;
   // The window lost the keyboard to another one; the game waits meanwhile.
@@ -130,6 +146,9 @@ class SdlPresenter final : public Presenter {
   bool recoverFromReset();
   int fittingFactor() const;
   bool scaleIntoTexture(const uint16_t* pixels);
+  // The software path: the picture straight into the window's own surface.
+  bool useWindowSurface();
+  Result drawIntoWindowSurface(const uint16_t* pixels);
 
   SdlScreen& screen_;
   SDL_Renderer* renderer_ = nullptr;
@@ -139,6 +158,12 @@ class SdlPresenter final : public Presenter {
   bool opened_ = false;
   bool software_ = false;
   int textureFactor_ = 1;
+  // No renderer: the window's surface, filled by hand (where the only
+  // OpenGL is a software rasteriser), and the colours of the picture's
+  // 65536 values in that surface's format.
+  bool windowSurface_ = false;
+  uint32_t colourFormat_ = 0;
+  std::vector<uint32_t> colours_;
   bool wrongModePending_ = false;
   // On a 60 Hz display the presents wait for the refresh (vsync) and set the
   // pace themselves; the pacer only keeps a frame from starting before its
@@ -172,7 +197,9 @@ class SdlWindows final : public WindowBackend {
   void toggleFullScreen();
   void onWindowEvent(const SDL_WindowEvent& event, WindowSystem& queue);
   void onKey(const SDL_KeyboardEvent& event, WindowSystem& queue);
-  void noteWindowedFactor();
+  // The game set the window's size: what comes next is the window manager's.
+  void sizeSetByUs();
+  void checkServerSize();
 
   SdlScreen& screen_;
   SdlPresenter& presenter_;
@@ -180,6 +207,11 @@ class SdlWindows final : public WindowBackend {
   bool watching_ = false;
   // The Enter of an Alt+Enter is the display's; its key-up stays here too.
   bool swallowEnterUp_ = false;
+  // When the window's real size was last compared with SDL's idea of it,
+  // and the differing size seen then (0 x 0: none).
+  uint64_t sizeCheckedAt_ = 0;
+  int differingWidth_ = 0;
+  int differingHeight_ = 0;
 };
 
 // What the clips and the device share, so that a clip outliving its device

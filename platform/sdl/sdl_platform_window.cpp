@@ -11,6 +11,10 @@
 #include "platform/keys.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#endif
+
 namespace vel {
 namespace {
 
@@ -141,10 +145,62 @@ void setWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// How long a window manager may take to answer a size the game set.
+constexpr uint64_t kWindowManagerAnswerMs = 1000;
+// How often the window's real size is compared with SDL's idea of it.
+constexpr uint64_t kSizeCheckMs = 250;
+
+// The window's size as the X server has it. A window manager that refuses a
+// size the game asked for, or forces another without a word (as a tiling or
+// single-window manager does), leaves SDL believing in the size it asked
+// for, and the picture is placed for a window that is not there.
+bool serverWindowSize(SDL_Window* window, int& width, int& height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
+    return false;
+  }
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+#else
+  (void)window;
+  (void)width;
+  (void)height;
+  return false;
+#endif
+}
+
 }  // namespace
 
 int largestFactor(int width, int height) {
   return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+}
+
+PictureArea pictureArea(int outputWidth, int outputHeight) {
+  const int w = std::max(outputWidth, 1);
+  const int h = std::max(outputHeight, 1);
+  if (w >= kScreenWidth && h >= kScreenHeight) {
+    const int factor = largestFactor(w, h);
+    const int pw = kScreenWidth * factor;
+    const int ph = kScreenHeight * factor;
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+  }
+  // 4:3, as wide as the output allows, else as high.
+  int pw = w;
+  int ph = w * kScreenHeight / kScreenWidth;
+  if (ph > h) {
+    ph = h;
+    pw = h * kScreenWidth / kScreenHeight;
+  }
+  pw = std::max(pw, 1);
+  ph = std::max(ph, 1);
+  return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
 int comfortableFactor(int usableWidth, int usableHeight) {
@@ -205,8 +261,11 @@ bool SdlWindows::createWindow(const char* title, int /*width*/, int /*height*/) 
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  // Smaller than the picture it would be cut.
+  // Smaller than the picture it would be cut. (The presenter sets it again
+  // once the renderer is made: SDL makes the X window anew for OpenGL and
+  // loses the size hints on the way.)
   SDL_SetWindowMinimumSize(screen_.window, kScreenWidth, kScreenHeight);
+  sizeSetByUs();
   if (screen_.fullScreen) {
     if (SDL_SetWindowFullscreen(screen_.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
       screen_.fullScreen = false;
@@ -233,7 +292,6 @@ void SdlWindows::destroyWindow() {
   if (screen_.window == nullptr) return;
   // The renderer belongs to the window; it must go before the window does.
   presenter_.close();
-  noteWindowedFactor();
   gamepads_.closeAll();
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (watching_) {
@@ -248,12 +306,41 @@ void SdlWindows::destroyWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindows::noteWindowedFactor() {
-  if (screen_.window == nullptr || screen_.fullScreen) return;
+void SdlWindows::sizeSetByUs() {
+  screen_.sizeOursUntil = SDL_GetTicks64() + kWindowManagerAnswerMs;
+  differingWidth_ = 0;
+  differingHeight_ = 0;
+}
+
+void SdlWindows::checkServerSize() {
+  SDL_Window* window = screen_.window;
+  if (window == nullptr || screen_.fullScreen || screen_.hidden || screen_.minimised) return;
+  const uint64_t now = SDL_GetTicks64();
+  if (now - sizeCheckedAt_ < kSizeCheckMs) return;
+  sizeCheckedAt_ = now;
+  int realWidth = 0;
+  int realHeight = 0;
+  if (!serverWindowSize(window, realWidth, realHeight)) return;
   int width = 0;
   int height = 0;
-  SDL_GetWindowSize(screen_.window, &width, &height);
-  if (width > 0 && height > 0) screen_.lastWindowedFactor = largestFactor(width, height);
+  SDL_GetWindowSize(window, &width, &height);
+  if (realWidth == width && realHeight == height) {
+    differingWidth_ = 0;
+    differingHeight_ = 0;
+    return;
+  }
+  // Only a difference that holds between two looks: a size the game just
+  // asked for may not have reached the server yet.
+  if (realWidth != differingWidth_ || realHeight != differingHeight_) {
+    differingWidth_ = realWidth;
+    differingHeight_ = realHeight;
+    return;
+  }
+  // Telling SDL the size the window really has lets the renderer place the
+  // picture in it; the request itself changes nothing on the server.
+  differingWidth_ = 0;
+  differingHeight_ = 0;
+  SDL_SetWindowSize(window, realWidth, realHeight);
 }
 
 void SdlWindows::showWindow(bool shown) {
@@ -261,6 +348,7 @@ void SdlWindows::showWindow(bool shown) {
   if (shown) {
     SDL_ShowWindow(screen_.window);
     SDL_RaiseWindow(screen_.window);
+    sizeSetByUs();
   } else {
     SDL_HideWindow(screen_.window);
   }
@@ -285,10 +373,16 @@ void SdlWindows::toggleFullScreen() {
     }
     SDL_SetWindowSize(window, kScreenWidth * factor, kScreenHeight * factor);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Leaving full screen, SDL writes the window's size hints anew without
+    // the minimum size.
+    SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
     screen_.fullScreen = false;
     screen_.lastWindowedFactor = factor;
+    sizeSetByUs();
+    // Check the real size at once: a window manager that keeps the window
+    // at the screen's size must not leave the picture misplaced.
+    sizeCheckedAt_ = 0;
   } else {
-    noteWindowedFactor();
     coverDisplay(window);
     if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
     screen_.fullScreen = true;
@@ -320,6 +414,15 @@ void SdlWindows::onWindowEvent(const SDL_WindowEvent& event, WindowSystem& queue
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       screen_.unfocused = false;
+      break;
+    case SDL_WINDOWEVENT_RESIZED:
+      // The player's resize is remembered as the window's factor; the window
+      // manager's answer to a size the game set (a window kept at the
+      // screen's size, a maximised one) is not a choice.
+      if (!screen_.fullScreen && SDL_GetTicks64() >= screen_.sizeOursUntil &&
+          (SDL_GetWindowFlags(screen_.window) & SDL_WINDOW_MAXIMIZED) == 0) {
+        screen_.lastWindowedFactor = largestFactor(event.data1, event.data2);
+      }
       break;
 
     case SDL_WINDOWEVENT_CLOSE:
@@ -376,6 +479,7 @@ void SdlWindows::pumpInput(WindowSystem& queue) {
         break;
     }
   }
+  checkServerSize();
 }
 
 void SdlWindows::messageBox(const char* text, const char* caption, uint32_t flags) {

@@ -1,3 +1,4 @@
+// The browser platform: the page's keys, the canvas and WebAudio.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
@@ -16,11 +17,75 @@ namespace {
 // that the page and its tests can look at it.
 
 // clang-format off (the formatter does not know JavaScript's operators)
-EM_JS(int, velCanvasReady, (), {
+// The picture goes to the screen through WebGL as the game draws it, 16-bit
+// 5-6-5, and the graphics card spreads it to the canvas; only where WebGL is
+// missing does the page convert it to RGBA for a 2D canvas. Returns 1 for
+// WebGL, 2 for the 2D canvas, 0 for no canvas at all.
+EM_JS(int, velCanvasReady, (int width, int height), {
   const canvas = document.getElementById('vel-screen');
   if (!canvas) return 0;
-  Module.velContext = canvas.getContext('2d', {alpha : false});
-  return Module.velContext ? 1 : 0;
+  canvas.width = width;
+  canvas.height = height;
+  const attributes = {alpha : false, antialias : false, depth : false, stencil : false};
+  const gl = canvas.getContext('webgl', attributes);
+  if (!gl) {
+    Module.velContext = canvas.getContext('2d', {alpha : false});
+    return Module.velContext ? 2 : 0;
+  }
+  // Everything the GPU holds, made again after a lost context comes back.
+  const build = function() {
+    const shader = function(type, text) {
+      const made = gl.createShader(type);
+      gl.shaderSource(made, text);
+      gl.compileShader(made);
+      return made;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER,
+                                    'attribute vec2 p; varying vec2 t;' +
+                                        'void main() { t = vec2(p.x + 1.0, 1.0 - p.y) * 0.5;' +
+                                        ' gl_Position = vec4(p, 0.0, 1.0); }'));
+    gl.attachShader(
+        program,
+        shader(gl.FRAGMENT_SHADER, 'precision mediump float; varying vec2 t; uniform sampler2D s;' +
+                                       'void main() { gl_FragColor = texture2D(s, t); }'));
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([ -1, -1, 1, -1, -1, 1, 1, 1 ]),
+                  gl.STATIC_DRAW);
+    const at = gl.getAttribLocation(program, 'p');
+    gl.enableVertexAttribArray(at);
+    gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    // Square game pixels: the canvas is scaled by the page with nearest
+    // sampling, and the texture maps one to one onto the canvas.
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 2);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB, width, height, 0, gl.RGB, gl.UNSIGNED_SHORT_5_6_5,
+                  null);
+    gl.viewport(0, 0, width, height);
+  };
+  build();
+  canvas.addEventListener(
+      'webglcontextlost', function(event) { event.preventDefault(); });
+  canvas.addEventListener('webglcontextrestored', build);
+  Module.velGl = gl;
+  return 1;
+});
+
+EM_JS(void, velShowFrame565, (const void* pixels, int width, int height), {
+  const gl = Module.velGl;
+  if (!gl.isContextLost()) {
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGB, gl.UNSIGNED_SHORT_5_6_5,
+                     HEAPU16.subarray(pixels >> 1, (pixels >> 1) + width * height));
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+  Module.velFramesShown = (Module.velFramesShown || 0) + 1;
+  if (Module.onVelFrame) Module.onVelFrame(Module.velFramesShown);
 });
 
 EM_JS(void, velShowFrame, (const void* rgba, int width, int height), {
@@ -40,8 +105,10 @@ EM_JS(void, velShowMessage, (const char* caption, const char* text), {
   }
 });
 
-EM_JS(void, velToggleFullScreen, (), {
-  if (window.velToggleFullScreen) window.velToggleFullScreen();
+// Not named like the page's own switch: this glue's functions are globals of
+// the page, and a function of the same name would replace the page's.
+EM_JS(void, velAskFullScreen, (), {
+  if (Module.onVelFullScreen) Module.onVelFullScreen();
 });
 
 EM_JS(int, velScreenSize, (int height), { return height ? screen.height : screen.width; });
@@ -52,13 +119,32 @@ EM_JS(int, velAudioOpen, (), {
   if (!Module.velAudio) {
     const audio = {context : new Context(), buffers : [], voices : [], started : 0};
     Module.velAudio = audio;
-    // Browsers start sound only after a gesture; the first key or click
-    // will do.
+    // Browsers start sound only after a gesture, and phones count only the
+    // end of a touch, a click or a key, never the start of a touch. A
+    // moment of silence played inside the gesture unlocks the phones that
+    // want a sound started there.
     const wake = function() {
-      if (audio.context.state == 'suspended') audio.context.resume();
+      if (audio.context.state != 'running') audio.context.resume().catch(function(){});
+      if (!audio.unlocked) {
+        audio.unlocked = true;
+        const silence = audio.context.createBufferSource();
+        silence.buffer = audio.context.createBuffer(1, 1, 22050);
+        silence.connect(audio.context.destination);
+        silence.start();
+      }
     };
-    window.addEventListener('keydown', wake, true);
-    window.addEventListener('pointerdown', wake, true);
+    const gestures = [ 'touchend', 'click', 'keydown', 'pointerup' ];
+    gestures.forEach(function(type) { window.addEventListener(type, wake, true); });
+    // Back from the background (another app, a locked phone), the sound
+    // goes on where the browser had suspended or interrupted it.
+    const back = function() {
+      if (document.visibilityState == 'visible' && audio.context.state != 'running') {
+        audio.context.resume().catch(function(){});
+      }
+    };
+    document.addEventListener('visibilitychange', back);
+    window.addEventListener('pageshow', back);
+    window.addEventListener('focus', back);
   }
   return 1;
 });
@@ -126,7 +212,7 @@ EM_BOOL onKeyEvent(int type, const EmscriptenKeyboardEvent* event, void* user) {
   // game's.
   if (code == vk::kEnter) {
     if (down && event->altKey) {
-      if (!event->repeat) velToggleFullScreen();
+      if (!event->repeat) velAskFullScreen();
       swallowEnterUp = true;
       return EM_TRUE;
     }
@@ -228,14 +314,20 @@ int WebWindows::systemMetric(int index) const {
 }
 
 Result WebPresenter::open(int32_t, int32_t, int32_t) {
-  if (velCanvasReady() == 0) return kNoDisplay;
-  rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
+  const int kind = velCanvasReady(kScreenWidth, kScreenHeight);
+  if (kind == 0) return kNoDisplay;
+  webGl_ = kind == 1;
+  if (!webGl_) rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
   opened_ = true;
   return kOk;
 }
 
 Result WebPresenter::present(const uint16_t* pixels) {
   if (!opened_) return kSurfaceLost;
+  if (webGl_) {
+    velShowFrame565(pixels, kScreenWidth, kScreenHeight);
+    return kOk;
+  }
   const size_t count = rgba_.size();
   for (size_t i = 0; i < count; ++i) {
     const uint32_t p = pixels[i];

@@ -55,6 +55,8 @@ class WebPresenter : public Presenter {
 
  private:
   bool opened_ = false;
+  bool webGl_ = false;
+  // Only for a page without WebGL: the picture as the 2D canvas takes it.
   std::vector<uint32_t> rgba_;
 };
 

@@ -1,5 +1,5 @@
-// Where the pictures, sounds, saves and settings are found: portable in a
-// working directory holding the data, installed otherwise.
+// Where the pictures, sounds, saves and settings are found: portable when the
+// data lies beside the program, installed otherwise.
 #include "app/folders.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,6 @@ TEST(Folders, PortableOrInstalled) {
   struct Case {
     const char* name;
     const char* dataIn;   // the folder holding Graphics/ and Sounds/
-    const char* working;  // the working directory
     const char* program;  // the program's folder
     const char* user;     // the player's folder the system gives
     const char* data;     // expected
@@ -41,21 +40,17 @@ TEST(Folders, PortableOrInstalled) {
     bool portable;
   };
   const Case cases[] = {
-      {"portable: data in the working directory", "play", "play", "usr/bin", "home/vel", "play",
-       "play", true},
-      {"installed: data in ../share/vel", "usr/share/vel", "elsewhere", "usr/bin", "home/vel",
-       "usr/share/vel", "home/vel", false},
-      {"unpacked anywhere", "opt/x/usr/share/vel", "elsewhere", "opt/x/usr/bin", "home/vel",
-       "opt/x/usr/share/vel", "home/vel", false},
-      {"data beside the program", "build/game", "elsewhere", "build/game", "home/vel", "build/game",
+      {"portable: data beside the program", "build/game", "build/game", "home/vel", "build/game",
+       "build/game", true},
+      {"installed: data in ../share/vel", "usr/share/vel", "usr/bin", "home/vel", "usr/share/vel",
        "home/vel", false},
-      {"installed, but started in a folder holding data", "usr/share/vel", "usr/share/vel",
-       "usr/bin", "home/vel", "usr/share/vel", "usr/share/vel", true},
-      {"no data anywhere: the working directory, and the start-up error", "", "elsewhere",
-       "usr/bin", "home/vel", "elsewhere", "home/vel", false},
-      {"no player's folder: the saves stay in the working directory", "usr/share/vel", "elsewhere",
-       "usr/bin", "", "usr/share/vel", "elsewhere", false},
-      {"program folder unknown", "", "elsewhere", "", "home/vel", "elsewhere", "home/vel", false},
+      {"unpacked anywhere", "opt/x/usr/share/vel", "opt/x/usr/bin", "home/vel",
+       "opt/x/usr/share/vel", "home/vel", false},
+      {"no data anywhere: the installed folder, for the start-up error", "", "usr/bin", "home/vel",
+       "usr/share/vel", "home/vel", false},
+      {"no player's folder: nothing is kept, not even beside the data", "usr/share/vel", "usr/bin",
+       "", "usr/share/vel", "", false},
+      {"program folder unknown", "", "", "home/vel", "", "home/vel", false},
   };
   for (const Case& c : cases) {
     test::ScratchDir root(false);
@@ -63,11 +58,10 @@ TEST(Folders, PortableOrInstalled) {
       return *relative == '\0' ? std::filesystem::path() : root / relative;
     };
     if (*c.dataIn != '\0') makeData(at(c.dataIn));
-    std::filesystem::create_directories(at(c.working));
     FakeFolders system;
     system.program = at(c.program);
     system.user = at(c.user);
-    const GameFolders got = chooseFolders(at(c.working), "../share/vel", system);
+    const GameFolders got = chooseFolders("../share/vel", system);
     EXPECT_EQ(got.data, at(c.data)) << c.name;
     EXPECT_EQ(got.saves, at(c.saves)) << c.name;
     EXPECT_EQ(got.portable, c.portable) << c.name;

@@ -22,6 +22,11 @@ class HeadlessRun : public HeadlessSession {
 
   // Where the program keeps its saves; empty: the scratch folder.
   std::filesystem::path saveFolder;
+  bool savesKept = true;
+  // The data folder the program names in its messages.
+  std::filesystem::path dataFolder;
+  // The sound switched off from the start, as a player's setting does.
+  bool soundOff = false;
   // Called after every frame with its number, to set up a situation by hand.
   std::function<void(int64_t, WorldState&)> poke;
 

@@ -145,14 +145,27 @@ TEST_F(NameEntry, TheTableGoesToTheSaveFolder) {
 TEST_F(NameEntry, AFailedSaveIsReportedAndTheGameGoesOn) {
   // A save folder that is not there stands for any folder that cannot be
   // written to (a read-only one is tried by the installed-package test).
+  // The box names the folder: a game started from the menu has no standard
+  // error to read.
   run.saveFolder = run.dir() / "missing";
   EXPECT_EQ(run.run("1 down space\n3 down enter\n4 down space", 6), 0);
   ASSERT_EQ(run.windows.boxes.size(), 1u);
-  EXPECT_EQ(run.windows.boxes[0], "Vel-Fehlermeldung|Fehler beim Speichern der Highscores");
+  EXPECT_EQ(run.windows.boxes[0],
+            "Vel-Fehlermeldung|Fehler beim Speichern der Highscores\n" + run.saveFolder.string());
   EXPECT_EQ(run.world().highscores.highscoreScores[7], 35);  // still in the table
   EXPECT_EQ(run.world().onTitleScreen, 0);                   // and the next game started
   EXPECT_EQ(run.framesRun, 7);
   EXPECT_FALSE(std::filesystem::exists(run.saveFolder));
+}
+
+TEST_F(NameEntry, WithNoSaveFolderNothingIsWrittenAnywhere) {
+  run.savesKept = false;
+  std::ofstream(run.dir() / "Level.sav", std::ios::binary).write("\3\0\0\0", 4);
+  EXPECT_EQ(run.run("1 down space\n3 down enter", 3), 0);
+  EXPECT_EQ(run.world().highestLevel, 0);  // not read from the working directory
+  ASSERT_EQ(run.windows.boxes.size(), 1u);
+  EXPECT_EQ(run.windows.boxes[0], "Vel-Fehlermeldung|Fehler beim Speichern der Highscores");
+  EXPECT_FALSE(std::filesystem::exists(run.dir() / "Highscore.sav"));
 }
 
 TEST_F(NameEntry, EnterFirstStoresSevenBlanksAndEscapeIsNeverALetter) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/test_support.h"
@@ -42,6 +43,58 @@ TEST(Settings, HandEditsAreRead) {
   EXPECT_EQ(parseSettings("scale = 4\n"), (Settings{true, 4, true}));
 }
 
+// The README shows the file with a comment after each value; copied from
+// there as it stands, it must be read as ours, and a value changed in it must
+// count.
+TEST(Settings, TheReadmesExampleIsReadAsWritten) {
+  const std::string readme =
+      test::readFileText(std::filesystem::path(VEL_FIXTURES) / "../../README.md");
+  const std::string intro = "a small text file you may edit:\n\n";
+  const size_t start = readme.find(intro);
+  ASSERT_NE(start, std::string::npos) << "the README no longer shows the settings file";
+  std::string example;
+  std::istringstream lines(readme.substr(start + intro.size()));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("    ", 0) == 0) example += line.substr(4) + "\n";
+  ASSERT_NE(example.find("# yes or no"), std::string::npos) << example;
+
+  bool whole = false;
+  EXPECT_EQ(parseSettings(example, &whole), Settings{}) << example;
+  EXPECT_TRUE(whole) << example;
+
+  struct Edit {
+    const char* from;
+    const char* to;
+    Settings expected;
+  };
+  const Edit edits[] = {
+      {"fullscreen = yes", "fullscreen = no", {false, 0, true}},
+      {"scale = auto", "scale = 3", {true, 3, true}},
+      {"sound = on", "sound = off", {true, 0, false}},
+  };
+  for (const Edit& e : edits) {
+    std::string edited = example;
+    const size_t at = edited.find(e.from);
+    ASSERT_NE(at, std::string::npos) << e.from;
+    edited.replace(at, std::string(e.from).size(), e.to);
+    whole = false;
+    EXPECT_EQ(parseSettings(edited, &whole), e.expected) << edited;
+    EXPECT_TRUE(whole) << edited;
+  }
+}
+
+TEST(Settings, CommentsMayFollowAValue) {
+  bool whole = false;
+  EXPECT_EQ(parseSettings("fullscreen = no# tight\nscale=2 #\t two\nsound = off   #on\n", &whole),
+            (Settings{false, 2, false}));
+  EXPECT_TRUE(whole);
+  // A comment does not make a damaged value whole.
+  EXPECT_EQ(parseSettings("fullscreen = # no\nscale = 2\n", &whole), Settings{});
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(parseSettings("scale = 2 3 # two\n", &whole), Settings{});
+  EXPECT_FALSE(whole);
+}
+
 TEST(Settings, ADamagedOrForeignFileGivesTheDefaults) {
   const std::string damaged[] = {
       "fullscreen = no\nscale = 3\nsound = maybe\n",
@@ -57,7 +110,10 @@ TEST(Settings, ADamagedOrForeignFileGivesTheDefaults) {
       "\x89PNG\r\n\x1a\n",
   };
   for (const std::string& text : damaged) {
-    EXPECT_EQ(parseSettings(text), Settings{}) << text;
+    bool whole = true;
+    EXPECT_EQ(parseSettings(text, &whole), Settings{}) << text;
+    // To be written anew when the game ends.
+    EXPECT_FALSE(whole) << text;
   }
 }
 
@@ -79,6 +135,15 @@ TEST(Settings, AMissingHugeOrUnreadableFileGivesTheDefaults) {
   // A valid start followed by far more than the file ever holds.
   std::ofstream(dir / "big.txt") << "fullscreen = no\n" << std::string(100000, '#');
   EXPECT_EQ(loadSettings(dir / "big.txt"), Settings{});
+  for (const char* name : {"none.txt", "big.txt"}) {
+    bool whole = true;
+    loadSettings(dir / name, &whole);
+    EXPECT_FALSE(whole) << name;
+  }
+  ASSERT_TRUE(saveSettings(dir / "settings.txt", {false, 2, false}));
+  bool whole = false;
+  EXPECT_EQ(loadSettings(dir / "settings.txt", &whole), (Settings{false, 2, false}));
+  EXPECT_TRUE(whole);
 }
 
 TEST(Settings, AFailedWriteKeepsTheOldFile) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "app/headless_run.h"
 
@@ -48,6 +49,65 @@ TEST(Startup, AMissingSoundFileEndsAfterTheEffectsBeforeIt) {
   EXPECT_EQ(run.windows.boxes[0], "Vel-Fehlermeldung|Fehler beim Initialisieren der Sounds");
   EXPECT_EQ(run.program->soundBank.loadedCount(), 9);
   EXPECT_EQ(run.framesRun, 0);
+}
+
+// A player who switched the sound off needs neither a sound device nor the
+// sound files: the game starts silent and says why on standard error.
+TEST(Startup, WithTheSoundOffNoSoundIsNeeded) {
+  struct Case {
+    const char* name;
+    bool failDevice;
+    const char* removed;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no device", true, "", "no sound device could be opened"},
+      {"a missing sound file", false, "Sounds/Bells.wav", "cannot load Sounds/Bells.wav from "},
+      {"no sound files at all", false, "Sounds", "cannot load Sounds/Ei.wav from "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessRun run;
+    run.soundOff = true;
+    run.dataFolder = run.dir().path();
+    run.sound.failInitialize = c.failDevice;
+    if (*c.removed != '\0') std::filesystem::remove_all(run.dir() / c.removed);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run.run("1 down f5\n2 down space", 3), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(run.windows.boxes.empty());
+    EXPECT_EQ(run.framesRun, 4);
+    EXPECT_EQ(run.program->soundBank.loadedCount(), 0);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    if (*c.removed != '\0') {
+      EXPECT_NE(said.find(run.dir().path().string()), std::string::npos) << said;
+    }
+    // F5 switches the sound on, and there is nothing to hear.
+    for (const auto& sounds : run.frameSounds) EXPECT_TRUE(sounds.empty());
+  }
+}
+
+// A failed load names the file and the folder it was looked for in.
+TEST(Startup, AFailedLoadNamesTheFolderOnStandardError) {
+  struct Case {
+    const char* removed;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Sounds/Juhu.wav", "Vel: cannot load Sounds/Juhu.wav from "},
+      {"Graphics/Kies.bmp", "Vel: cannot load Graphics/Kies.bmp from "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    HeadlessRun run;
+    run.dataFolder = run.dir().path();
+    std::filesystem::remove(run.dir() / c.removed);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run.run("", 3), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1), c.says + run.dir().path().string() + "\n");
+    EXPECT_EQ(run.windows.boxes.size(), 1u);
+  }
 }
 
 TEST(Startup, AMissingPictureEndsWithTheGraphicsBoxAfterThePicturesBeforeIt) {

@@ -4,8 +4,10 @@
 # unpacked program is started under Xvfb from an unrelated folder with a
 # scratch home. Its window must show the picture; after Escape the settings
 # must be in the scratch home's data folder and every shipped file as it
-# was. Then a save into a read-only folder must be reported, keeping the old
-# files whole.
+# was, also when started inside its own data folder or another folder holding
+# Graphics/ and Sounds/, and with an empty or relative XDG_DATA_HOME. A tree
+# missing a sound names the file and folder. Then a save into a read-only
+# folder must be reported, keeping the old files whole.
 #
 # Usage: installed_package_test.sh BUILD_DIR
 set -u
@@ -18,7 +20,7 @@ BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb \
-  matchbox-window-manager xdotool import convert; do
+  matchbox-window-manager xdotool xprop import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
@@ -69,7 +71,7 @@ DESKTOP=$(ls "$ROOT"/usr/share/applications/*.desktop 2>/dev/null | head -n 1)
 METAINFO=$(ls "$ROOT"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
 [ -n "$DESKTOP" ] && [ -n "$METAINFO" ] || fail "desktop entry or AppStream data missing"
 desktop-file-validate "$DESKTOP" || fail "the desktop entry is not valid"
-appstreamcli validate --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
+appstreamcli validate --pedantic --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
   { cat "$WORK/appstream.log" >&2; fail "the AppStream data is not valid"; }
 for f in usr/games/vel usr/share/vel/Graphics/Titelbild.bmp usr/share/vel/Sounds/Bells.wav \
   usr/share/icons/hicolor/scalable/apps/vel.svg usr/share/icons/hicolor/48x48/apps/vel.png \
@@ -77,6 +79,19 @@ for f in usr/games/vel usr/share/vel/Graphics/Titelbild.bmp usr/share/vel/Sounds
   usr/share/doc/vel/copyright usr/share/doc/vel/changelog.gz; do
   [ -e "$ROOT/$f" ] || fail "the package lacks /$f"
 done
+
+# The package's version is the project's, as the program and its manual say.
+VERSION=$(sed -n 's/^project(Vel VERSION \([0-9][0-9.]*\) .*/\1/p' "$SOURCE/CMakeLists.txt")
+[ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] ||
+  fail "the package's version $(dpkg-deb -f "$DEB" Version) is not the project's $VERSION"
+[ "$("$ROOT/usr/games/vel" --version)" = "vel $VERSION" ] || fail "vel --version does not say $VERSION"
+zcat "$ROOT/usr/share/man/man6/vel.6.gz" | head -n 1 | grep -qF "\"Vel $VERSION\"" ||
+  fail "the manual page does not name version $VERSION"
+grep -qF "<release version=\"$VERSION\"" "$METAINFO" || fail "no AppStream release $VERSION"
+for shot in $(sed -n 's|.*<image[^>]*>[^<]*/\(docs/screenshots/[^<]*\)</image>.*|\1|p' "$METAINFO"); do
+  [ -f "$SOURCE/$shot" ] || fail "the AppStream screenshot $shot is not in the sources"
+done
+grep -q '<screenshot type="default">' "$METAINFO" || fail "no AppStream screenshots"
 
 # The command the desktop menu runs, found in the unpacked tree.
 EXEC=$(sed -n 's/^Exec=//p' "$DESKTOP")
@@ -108,52 +123,116 @@ matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
 WM_PID=$!
 sleep 0.5
 
+# Starts the unpacked game in folder $1 with the scratch home, plus any
+# further arguments (environment first: VAR=value ..., then the game's
+# options); checks that its window shows a picture and that Escape ends it
+# with status 0.
+play_once() {
+  local dir=$1
+  shift
+  local envs=() opts=()
+  while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do envs+=("$1"); shift; done
+  opts=("$@")
+  (cd "$dir" && unset XDG_DATA_HOME && exec env HOME="$WORK/home" SDL_VIDEODRIVER=x11 \
+    SDL_AUDIODRIVER=dummy "${envs[@]}" "$GAME" "${opts[@]}") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+
+  local window="" seen="" status
+  for _ in $(seq 300); do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
+    window=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no visible window titled \"Vel\" within 30 s"
+  WINDOW_CLASS=$(xprop -id "$window" WM_CLASS 2>/dev/null)
+
+  for _ in $(seq 100); do
+    import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
+    if [ "$(convert "$WORK/shot.png" -colorspace Gray -format '%[max]' info:)" != 0 ]; then
+      seen=yes
+      break
+    fi
+    sleep 0.2
+  done
+  [ -n "$seen" ] || fail "the window stayed black: the pictures were not found"
+
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key --clearmodifiers Escape
+  for _ in $(seq 50); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game was still running 5 s after Escape"
+  wait "$GAME_PID"
+  status=$?
+  GAME_PID=""
+  [ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+}
+
 echo "-- starting the unpacked game"
 mkdir -p "$WORK/home" "$WORK/elsewhere"
-(cd "$WORK/elsewhere" && unset XDG_DATA_HOME && HOME="$WORK/home" SDL_VIDEODRIVER=x11 \
-  SDL_AUDIODRIVER=dummy exec "$GAME" --window) >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
-
-WINDOW=""
-for _ in $(seq 300); do
-  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
-  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no visible window titled \"Vel\" within 30 s"
-
-seen=""
-for _ in $(seq 100); do
-  import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
-  if [ "$(convert "$WORK/shot.png" -colorspace Gray -format '%[max]' info:)" != 0 ]; then
-    seen=yes
-    break
-  fi
-  sleep 0.2
-done
-[ -n "$seen" ] || fail "the window stayed black: the pictures were not found"
-
-xdotool windowfocus "$WINDOW" 2>/dev/null
-xdotool key --clearmodifiers Escape
-for _ in $(seq 50); do
-  kill -0 "$GAME_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$GAME_PID" 2>/dev/null && fail "the game was still running 5 s after Escape"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+WINDOW_CLASS=""
+play_once "$WORK/elsewhere" --window
+# Docks match a window to its launcher by the window's class.
+WM_CLASS_WANTED=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP")
+[ -n "$WM_CLASS_WANTED" ] || fail "the desktop entry has no StartupWMClass"
+echo "$WINDOW_CLASS" | grep -qF "\"$WM_CLASS_WANTED\"" ||
+  fail "StartupWMClass=$WM_CLASS_WANTED does not match the window's class: $WINDOW_CLASS"
 
 SETTINGS="$WORK/home/.local/share/vel/settings.txt"
 [ -f "$SETTINGS" ] || fail "no settings in the scratch home's data folder"
 # --window held for this run only: the remembered choice is still full screen.
 grep -qx 'fullscreen = yes' "$SETTINGS" || fail "unexpected settings: $(cat "$SETTINGS")"
 [ -z "$(ls -A "$WORK/elsewhere")" ] || fail "the game left files in its working directory"
+
+echo "-- started in its own data folder, in a folder holding Graphics/ and Sounds/"
+# Neither is taken over: the saves stay in the player's folder, and with
+# --no-sound the empty Sounds/ of the other folder is not even looked at.
+rm -rf "$WORK/home/.local"
+play_once "$ROOT/usr/share/vel" --window
+[ -f "$SETTINGS" ] || fail "started in the data folder, the settings went elsewhere"
+mkdir -p "$WORK/x/Graphics" "$WORK/x/Sounds"
+play_once "$WORK/x" --window --no-sound
+[ -z "$(find "$WORK/x" -type f)" ] || fail "the game wrote into a folder holding Graphics/ and Sounds/"
+
+echo "-- a relative or empty XDG_DATA_HOME is ignored"
+for value in rel/data ""; do
+  rm -rf "$WORK/home/.local"
+  play_once "$WORK/elsewhere" XDG_DATA_HOME="$value" --window
+  [ -f "$SETTINGS" ] || fail "with XDG_DATA_HOME='$value' the settings are not in ~/.local/share/vel"
+  [ -z "$(ls -A "$WORK/elsewhere")" ] || fail "with XDG_DATA_HOME='$value' files appeared in the working directory"
+done
+
+echo "-- the settings file: the README's example, and a damaged one"
+# The README's example as it stands, comments after the values included, is
+# read as the player's (nothing changed: it stays as written); a damaged file
+# is written anew when the game ends.
+sed -n '/a small text file you may edit:/,/^[^ ]/p' "$SOURCE/README.md" | sed -n 's/^    //p' >"$WORK/readme-settings.txt"
+grep -q '# yes or no' "$WORK/readme-settings.txt" || fail "the README's settings example was not found"
+cp "$WORK/readme-settings.txt" "$SETTINGS"
+play_once "$WORK/elsewhere"
+cmp -s "$WORK/readme-settings.txt" "$SETTINGS" || fail "the README's example was rewritten: $(cat "$SETTINGS")"
+printf 'fullscreen = maybe\nscale = 2\n' >"$SETTINGS"
+play_once "$WORK/elsewhere"
+printf '# Vel settings\nfullscreen = yes\nscale = auto\nsound = on\n' | cmp -s - "$SETTINGS" ||
+  fail "a damaged settings file was not written anew: $(cat "$SETTINGS")"
+
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/after.md5"
 cmp -s "$WORK/shipped.md5" "$WORK/after.md5" || fail "shipped files changed or were added"
 echo "window shown, settings in the player's folder, shipped files untouched"
+
+echo "-- a failed load names the folder it tried"
+# A copy of the tree without one sound file: the error names the file and
+# the folder, on standard error, and the exit status is 1.
+cp -a "$ROOT" "$WORK/broken"
+rm "$WORK/broken/usr/share/vel/Sounds/Juhu.wav"
+(cd "$WORK/elsewhere" && HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  "$WORK/broken/usr/games/vel" --window) >"$WORK/broken.log" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "a missing sound file gave exit status $status"
+grep -q "cannot load Sounds/Juhu.wav from $WORK/broken/usr/share/vel" "$WORK/broken.log" ||
+  { cat "$WORK/broken.log" >&2; fail "the error does not name the file and folder"; }
 
 echo "-- a save into a read-only folder"
 # The replay tool runs the program headless in a folder holding the data and

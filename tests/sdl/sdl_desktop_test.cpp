@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,31 +42,42 @@ class ScopedEnv {
 
 TEST(SdlFolders, ThePlayersFolderFollowsTheDataHomeRules) {
   test::ScratchDir root(false);
+  test::WorkingDir inside(root.path());
   const std::string home = (root / "home").string();
   const std::string dataHome = (root / "xdg").string();
+  const std::filesystem::path fallback = root / "home" / ".local" / "share" / "vel";
   struct Case {
     const char* dataHome;
     std::filesystem::path expected;
   };
+  // An empty or relative XDG_DATA_HOME is ignored: a relative one would land
+  // in whatever folder the game was started from.
   const Case cases[] = {
       {dataHome.c_str(), root / "xdg" / "vel"},
-      {nullptr, root / "home" / ".local" / "share" / "vel"},
+      {nullptr, fallback},
+      {"", fallback},
+      {"rel/data", fallback},
+      {"./xdg", fallback},
   };
   for (const Case& c : cases) {
+    const char* shown = c.dataHome != nullptr ? c.dataHome : "unset";
     ScopedEnv homeVar("HOME", home.c_str());
     ScopedEnv dataVar("XDG_DATA_HOME", c.dataHome);
     SdlFolders folders;
     const std::filesystem::path got = folders.userDataFolder();
-    EXPECT_EQ(got.lexically_normal(), (c.expected / "").lexically_normal())
-        << (c.dataHome != nullptr ? c.dataHome : "unset");
-    // Created on first use, ready for the saves.
-    EXPECT_TRUE(std::filesystem::is_directory(c.expected));
+    EXPECT_EQ(got, c.expected) << shown;
+    // Created on first use, private to the player, ready for the saves.
+    EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << shown;
+    EXPECT_EQ(std::filesystem::status(c.expected).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << shown;
   }
+  EXPECT_FALSE(std::filesystem::exists(root / "rel")) << "a folder made in the working directory";
+  EXPECT_FALSE(std::filesystem::exists(root / "vel")) << "a folder made in the working directory";
   // Two players, two homes: two folders.
   ScopedEnv dataVar("XDG_DATA_HOME", nullptr);
   ScopedEnv otherHome("HOME", (root / "other").string().c_str());
-  EXPECT_EQ(SdlFolders().userDataFolder().lexically_normal(),
-            (root / "other" / ".local" / "share" / "vel" / "").lexically_normal());
+  EXPECT_EQ(SdlFolders().userDataFolder(), root / "other" / ".local" / "share" / "vel");
 }
 
 TEST(SdlFolders, TheProgramFolderIsTheTestsOwn) {
@@ -90,6 +102,36 @@ TEST(SdlWindowFactors, LargestAndComfortable) {
   for (const Case& c : cases) {
     EXPECT_EQ(largestFactor(c.width, c.height), c.largest) << c.width << "x" << c.height;
     EXPECT_EQ(comfortableFactor(c.width, c.height), c.comfortable) << c.width << "x" << c.height;
+  }
+}
+
+TEST(SdlWindowFactors, ThePictureIsCentredAndNeverCut) {
+  struct Case {
+    int width;
+    int height;
+    PictureArea area;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1280, 1024, {0, 32, 1280, 960}},
+      {1280, 960, {0, 0, 1280, 960}},
+      {1279, 960, {319, 240, 640, 480}},
+      {1920, 1080, {320, 60, 1280, 960}},
+      // Smaller than the picture: shrunk to fit, its shape kept, centred.
+      {400, 300, {0, 0, 400, 300}},
+      {320, 480, {0, 120, 320, 240}},
+      {640, 240, {160, 0, 320, 240}},
+      {639, 480, {0, 0, 639, 479}},
+      {1, 1, {0, 0, 1, 1}},
+      {0, 0, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const PictureArea got = pictureArea(c.width, c.height);
+    EXPECT_EQ(got, c.area) << c.width << "x" << c.height << ": " << got.x << "," << got.y << " "
+                           << got.width << "x" << got.height;
+    // Never outside the output.
+    EXPECT_LE(got.x + got.width, std::max(c.width, 1));
+    EXPECT_LE(got.y + got.height, std::max(c.height, 1));
   }
 }
 

@@ -15,16 +15,35 @@ fs.mkdirSync(out, {recursive: true});
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
+// The page's main-thread time per game frame over a few seconds of play:
+// every task the renderer's main thread ran (script, style, layout, paint,
+// garbage collection), as the DevTools protocol counts it, over the frames
+// the game showed meanwhile.
+async function frameCost(page, seconds) {
+  const session = await page.target().createCDPSession();
+  await session.send('Performance.enable');
+  const sample = async () => {
+    const {metrics} = await session.send('Performance.getMetrics');
+    const task = metrics.find(m => m.name === 'TaskDuration').value;
+    return {task, frames: await page.evaluate(() => Module.velFramesShown)};
+  };
+  const before = await sample();
+  await sleep(seconds * 1000);
+  const after = await sample();
+  await session.detach();
+  return 1000 * (after.task - before.task) / (after.frames - before.frames);
+}
+
 async function openGame(page, base) {
-  await page.goto(`${base}/index.html`);
+  await page.goto(`${base}/test/index.html`);
   await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
   return page.evaluate(() => {
-    const data = performance.getEntriesByType('resource').find(e => e.name.endsWith('game.data'));
+    const data = performance.getEntriesByType('resource').find(e => e.name.includes('game.data'));
     return {data: data ? data.responseEnd : NaN, runtime: window.velRuntimeMs, frame: window.velFirstFrameMs};
   });
 }
 
-withBrowser({modules: args.modules, chromium: args.chromium, site}, async ({browser, base}) => {
+withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: path.resolve(args["test-site"])}, async ({browser, base}) => {
   const page = await browser.newPage();
   await page.setViewport({width: 1400, height: 1030});
   const loads = [];
@@ -37,6 +56,7 @@ withBrowser({modules: args.modules, chromium: args.chromium, site}, async ({brow
 
   await sleep(500);
   await page.screenshot({path: path.join(out, 'title.png')});
+  const titleMs = await frameCost(page, 5);
   await page.keyboard.press('Space');
   await sleep(5500);
   await page.keyboard.down('ArrowRight');
@@ -60,6 +80,7 @@ withBrowser({modules: args.modules, chromium: args.chromium, site}, async ({brow
   await page.keyboard.down('ArrowRight');
   await sleep(2500);
   await page.keyboard.up('ArrowRight');
+  const levelMs = await frameCost(page, 5);
   s = await state(page);
   console.log(`level 8 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
   await page.screenshot({path: path.join(out, 'level8.png')});
@@ -69,5 +90,7 @@ withBrowser({modules: args.modules, chromium: args.chromium, site}, async ({brow
   await page.goto(`${base}/bench.html`);
   await page.waitForFunction(() => window.velBenchMicroseconds !== undefined, {timeout: 300000});
   const us = await page.evaluate(() => window.velBenchMicroseconds);
+  console.log(`page main-thread time per frame: title ${titleMs.toFixed(3)} ms, level 8 ${levelMs.toFixed(3)} ms`);
+  fs.writeFileSync(path.join(out, 'frame-cost.json'), JSON.stringify({titleMs, levelMs}));
   console.log(`level-7 frame in the browser: ${us.toFixed(1)} us (fastest of five rounds of 2000 frames)`);
 });

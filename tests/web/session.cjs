@@ -15,30 +15,37 @@ function parseArgs(argv) {
   return args;
 }
 
-// Serves the page's folder, and the fixtures under /fixtures/ for the replay
-// scripts; nothing outside the two.
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-function server(site, fixtures) {
+// Serves the page's folder, the test build's page under /test/, and the
+// fixtures under /fixtures/ for the replay scripts; nothing outside them.
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
+function server(site, testSite, fixtures, sent = {bytes: 0, files: []}) {
+  const mounts = [['/fixtures/', fixtures], ['/test/', testSite]].filter(([, root]) => root !== undefined);
   return http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const inFixtures = fixtures !== undefined && url.startsWith('/fixtures/');
-    const root = inFixtures ? fixtures : site;
-    const file = path.join(root, inFixtures ? url.slice('/fixtures'.length) : url);
+    const [prefix, root] = mounts.find(([prefix]) => url.startsWith(prefix)) || ['/', site];
+    const file = path.join(root, url.slice(prefix.length - 1));
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404);
       response.end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    // Plain, as the simplest static server sends it: no compression, and
+    // the body's bytes counted (sent), for the size of a first visit.
+    const size = fs.statSync(file).size;
+    sent.bytes += size;
+    sent.files.push(url);
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': size, 'Last-Modified': fs.statSync(file).mtime.toUTCString()});
     fs.createReadStream(file).pipe(response);
   });
 }
 
 // Runs use({browser, base}) with the server listening at base and the
 // browser started; closes both and removes the profile afterwards.
-async function withBrowser({modules, chromium, site, fixtures, windowSize}, use) {
+async function withBrowser({modules, chromium, site, testSite, fixtures, windowSize}, use) {
   const puppeteer = require(path.join(modules, 'puppeteer-core'));
-  const listener = server(site, fixtures);
+  const listener = server(site, testSite, fixtures);
   await new Promise(resolve => listener.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${listener.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-chromium-'));
@@ -62,10 +69,11 @@ async function withBrowser({modules, chromium, site, fixtures, windowSize}, use)
   }
 }
 
-// The world state of the last frame; null before the first.
+// The world state of the last frame; null before the first. Only the test
+// build of the page (under /test/) has the hook.
 async function state(page) {
   const line = await page.evaluate(() => Module.ccall('vel_test_state', 'string', [], []));
   return line ? JSON.parse(line).state : null;
 }
 
-module.exports = {parseArgs, withBrowser, state};
+module.exports = {parseArgs, withBrowser, state, server};
