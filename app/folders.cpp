@@ -1,3 +1,5 @@
+// Finding the game's folders: portable beside the pictures and sounds, or
+// installed, with the saves and settings in the player's own data folder.
 #include "app/folders.h"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// Parsing the command line into options, with the usage and version texts.
 #include "app/options.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// The program: start-up, the message loop, the window procedure, its
+// commands, and saving the highscores.
 #include "app/program.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The settings file: parsed and formatted as text, read through the safe
+// reader and written aside, synced and renamed into place.
 #include "app/settings.h"
 
 #include <cstdint>

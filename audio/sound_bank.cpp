@@ -1,3 +1,4 @@
+// Loading the ten sound effects from Sounds/ and playing them one-shot.
 #include "audio/sound_bank.h"
 
 #include <iterator>

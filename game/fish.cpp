@@ -1,22 +1,16 @@
+// The fish: their steering, swimming and landing, and what a touch does
+// (stuns the player, or under red ink the fish).
 #include "game/game.h"
 #include "game/motion.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kSteerChance = 150;
-// A fish's dy of 6 marks it as stunned and sinking.
-constexpr int32_t kSinking = 6;
-constexpr int32_t kLandingPoints = 15;
-// Kept: a stunned fish scores only when it lands below a player swimming
-// higher up.
-constexpr int32_t kScoringPlayerY = 300;
-
 void steerFish(Game& game, int i) {
   WorldState& w = game.world;
-  if (game.rand() % kSteerChance == 0) w.fishDx[i] = evenSpeed(game.rand(), 2);
+  if (game.rand() % kFishSteerChance == 0) w.fishDx[i] = evenSpeed(game.rand(), kSteerSpeed);
   // Kept: this also ends a sinking fish's stun; it may swim off before it lands.
-  if (game.rand() % kSteerChance == 0) w.fishDy[i] = evenSpeed(game.rand(), 2);
+  if (game.rand() % kFishSteerChance == 0) w.fishDy[i] = evenSpeed(game.rand(), kSteerSpeed);
   if (w.blueInkTimer != 0) w.fishDx[i] = fleeFrom(w.fishX[i], w.blueSquidX, kFleeSpeed);
 }
 
@@ -25,7 +19,7 @@ void moveFish(WorldState& w, int i) {
   if (w.introTimer == 0) w.fishX[i] += w.fishDx[i];
   reflect(w.fishX[i], w.fishDx[i], kMinX, kMaxX);
   if (w.introTimer == 0) w.fishY[i] += w.fishDy[i];
-  if (w.fishDy[i] != kSinking) {
+  if (w.fishDy[i] != kFishSinkSpeed) {
     reflect(w.fishY[i], w.fishDy[i], 0, kMaxY);
   } else if (w.fishY[i] > kMaxY) {
     w.fishY[i] = kMaxY;
@@ -42,8 +36,8 @@ void touchFish(Game& game, int i) {
   WorldState& w = game.world;
   if (w.redInkTimer != 0) {
     // Under red ink the player stuns the fish instead.
-    if (w.fishDy[i] != kSinking) game.playEffect(fx::kPock);
-    w.fishDy[i] = kSinking;
+    if (w.fishDy[i] != kFishSinkSpeed) game.playEffect(fx::kPock);
+    w.fishDy[i] = kFishSinkSpeed;
     return;
   }
   if (w.stunTimer == 0 && w.playerY < kSilentHitY) game.playEffect(fx::kBock);

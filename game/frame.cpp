@@ -1,16 +1,8 @@
+// One frame of the game: the timers, the level text, the player's swimming
+// and stun, every creature's step in order, and the frame's picture.
 #include "game/game.h"
 
 namespace vel {
-namespace {
-
-constexpr int32_t kMaxAnimCounter = 31;
-constexpr int32_t kDriftStopY = 140;
-constexpr int32_t kBumpY = 404;
-constexpr int32_t kIntroCutScrollX = 100;
-constexpr int32_t kStunFrames = 90;
-constexpr int32_t kSinkSpeed = 6;
-
-}  // namespace
 
 void stunPlayer(Game& game, int32_t dx) {
   WorldState& w = game.world;
@@ -22,7 +14,7 @@ void stunPlayer(Game& game, int32_t dx) {
 
 void stepGame(Game& game) {
   WorldState& w = game.world;
-  if (++w.animCounter > kMaxAnimCounter) w.animCounter = 0;
+  if (++w.animCounter > kLastAnimCount) w.animCounter = 0;
   if (w.crabBiteCooldown != 0) --w.crabBiteCooldown;
   if (w.eggLostTimer != 0) --w.eggLostTimer;
   // Kept: the frame that takes the stun to 0 leaves `stunned` set; the next
@@ -47,7 +39,8 @@ void stepGame(Game& game) {
   if (w.scrollX < 0) w.scrollX = 0;
   w.playerY += w.swimDy;
   if (w.stunTimer != 0 && w.playerY > kDriftStopY) w.swimDx = 0;
-  if (w.stunTimer != 0 && w.playerY > kBumpY && w.swimDy > 2) game.playEffect(fx::kFloorBump);
+  if (w.stunTimer != 0 && w.playerY > kBumpY && w.swimDy > kSwimSpeed)
+    game.playEffect(fx::kFloorBump);
   if (w.playerY > kMaxPlayerY) {
     w.playerY = kMaxPlayerY;
     w.swimDy = 0;

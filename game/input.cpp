@@ -1,3 +1,5 @@
+// What a key does to the world: swimming, choosing the start level, Space
+// on the title screen, and the name entry.
 #include "game/input.h"
 
 #include "platform/keys.h"

@@ -6,9 +6,6 @@
 
 namespace vel {
 
-// Fish, sharks and octopuses flee the blue ink at this speed; crabs slower.
-constexpr int32_t kFleeSpeed = 4;
-
 // Turns a creature back at the edge of its range: once v has left [lo, hi],
 // the speed is negated and v moves back by twice the new speed, so a
 // creature that overshot by less than its speed ends up inside again.

@@ -5,23 +5,18 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kSteerChance = 100;
-constexpr int32_t kCrabSpeed = 2;
-constexpr int32_t kCrabBiteEnergy = 3;
-constexpr int32_t kCrabBitePause = 4;
-
 // A shark or octopus touching the player. Kept: a lasting touch repeats this
 // every frame; it drains energy each time but sounds only when the stun begins.
 void hitPlayer(Game& game, int32_t dx) {
   WorldState& w = game.world;
   if (w.stunTimer == 0 && w.playerY < kSilentHitY) game.playEffect(fx::kSharkBite);
   stunPlayer(game, dx);
-  w.energy -= 1;
+  w.energy -= kHitEnergy;
   dropCarriedEgg(game);
   checkLevelAdvance(game);
 }
 
-// Moves one swimmer that stays between x 500 and 8192 and y 0 and 420. While
+// Moves one swimmer that stays between x kMinX and kMaxX and y 0 and kMaxY. While
 // the level text shows it holds still, but is still kept in range.
 void swim(bool holdStill, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) {
   if (!holdStill) x += dx;
@@ -39,8 +34,8 @@ int32_t approach(int32_t x, int32_t playerX, int32_t speed, int32_t current) {
 
 void updateShark(Game& game, int i) {
   WorldState& w = game.world;
-  if (game.rand() % kSteerChance == 0) w.sharkDx[i] = evenSpeed(game.rand(), 4);
-  if (game.rand() % kSteerChance == 0) w.sharkDy[i] = evenSpeed(game.rand(), 2);
+  if (game.rand() % kPredatorSteerChance == 0) w.sharkDx[i] = evenSpeed(game.rand(), kMaxSpeedX);
+  if (game.rand() % kPredatorSteerChance == 0) w.sharkDy[i] = evenSpeed(game.rand(), kSteerSpeed);
   if (w.blueInkTimer != 0) w.sharkDx[i] = fleeFrom(w.sharkX[i], w.blueSquidX, kFleeSpeed);
   swim(w.introTimer != 0, w.sharkX[i], w.sharkY[i], w.sharkDx[i], w.sharkDy[i]);
 
@@ -53,10 +48,10 @@ void updateOctopus(Game& game, int i) {
   WorldState& w = game.world;
   // Octopuses reconsider their course only now and then; most turns head for
   // the player.
-  if (game.rand() % kSteerChance == 0) {
-    w.octoDx[i] = approach(w.octoX[i], playerWorldX(w.scrollX), 2, w.octoDx[i]);
-    if (game.rand() % 3 == 0) w.octoDx[i] = evenSpeed(game.rand(), 2);
-    if (game.rand() % kSteerChance == 0) w.octoDy[i] = evenSpeed(game.rand(), 2);
+  if (game.rand() % kPredatorSteerChance == 0) {
+    w.octoDx[i] = approach(w.octoX[i], playerWorldX(w.scrollX), kSteerSpeed, w.octoDx[i]);
+    if (game.rand() % kOctopusWanderChance == 0) w.octoDx[i] = evenSpeed(game.rand(), kSteerSpeed);
+    if (game.rand() % kPredatorSteerChance == 0) w.octoDy[i] = evenSpeed(game.rand(), kSteerSpeed);
   }
   if (w.blueInkTimer != 0) w.octoDx[i] = fleeFrom(w.octoX[i], w.blueSquidX, kFleeSpeed);
   swim(w.introTimer != 0, w.octoX[i], w.octoY[i], w.octoDx[i], w.octoDy[i]);
@@ -68,7 +63,7 @@ void updateOctopus(Game& game, int i) {
 
 void updateCrab(Game& game, int i) {
   WorldState& w = game.world;
-  if (game.rand() % kSteerChance == 0) w.crabDx[i] = evenSpeed(game.rand(), 2);
+  if (game.rand() % kPredatorSteerChance == 0) w.crabDx[i] = evenSpeed(game.rand(), kSteerSpeed);
   if (w.blueInkTimer != 0) w.crabDx[i] = fleeFrom(w.crabX[i], w.blueSquidX, kCrabSpeed);
   // Kept: a stunned player draws the crabs in, even against the ink.
   if (w.stunTimer != 0) {

@@ -1,3 +1,5 @@
+// A game's progress: picking up and delivering eggs, losing a carried egg,
+// the next level, the victory, the end of a game and the title's frame.
 #include "game/game.h"
 
 namespace vel {
@@ -7,7 +9,7 @@ void updateEggs(Game& game) {
   if (w.carryingEgg != 0) {
     if (w.playerY > kNestBelowY && w.scrollX < kNestReachScrollX) {
       w.carryingEgg = 0;
-      w.score += 10;
+      w.score += kEggPoints;
       w.eggsSaved += 1;
       game.playEffect(fx::kDrop);
       checkLevelAdvance(game);

@@ -14,8 +14,9 @@ constexpr int32_t kIntroFrames = 5000;
 // Frames the victory runs before the title shows again.
 constexpr int32_t kVictoryFrames = 500;
 
-// The animation counter runs 0..31; each picture of an animation holds for
-// this many frames of it.
+// The animation counter runs 0..kLastAnimCount; each picture of an
+// animation holds for kFramesPerAnimStep frames of it.
+constexpr int32_t kLastAnimCount = 31;
 constexpr int32_t kFramesPerAnimStep = 8;
 
 // Frames the "egg lost" line shows.
@@ -26,6 +27,58 @@ constexpr int32_t kSilentHitY = 400;
 
 // An arrow key swims at this speed, in units of scrollX or of y per frame.
 constexpr int32_t kSwimSpeed = 2;
+
+// Swimming past this scrollX cuts the level's text short.
+constexpr int32_t kIntroCutScrollX = 100;
+
+// Stun: a touched player is stunned for kStunFrames and sinks at kSinkSpeed,
+// pushed sideways at the speed of what touched it until it sinks below
+// kDriftStopY; below kBumpY, still sinking, it bumps the floor.
+constexpr int32_t kStunFrames = 90;
+constexpr int32_t kSinkSpeed = 6;
+constexpr int32_t kDriftStopY = 140;
+constexpr int32_t kBumpY = 404;
+
+// Points: an egg brought home, a squid nudged, a stunned fish landing while
+// the player swims higher than kScoringPlayerY (Kept: lower down it scores
+// nothing).
+constexpr int32_t kEggPoints = 10;
+constexpr int32_t kNudgePoints = 50;
+constexpr int32_t kLandingPoints = 15;
+constexpr int32_t kScoringPlayerY = 300;
+
+// Ink: frames a nudged squid's ink works. Blue ink makes every creature flee
+// the blue squid, fish, sharks and octopuses at kFleeSpeed and crabs at
+// kCrabSpeed; red ink lets the player stun the fish it touches.
+constexpr int32_t kBlueInkFrames = 500;
+constexpr int32_t kRedInkFrames = 1500;
+constexpr int32_t kFleeSpeed = 4;
+constexpr int32_t kCrabSpeed = 2;
+
+// Energy a touch costs: a shark's or an octopus's each frame it lasts, a
+// crab's bite; after a bite the crabs pause kCrabBitePause frames before
+// they sound again.
+constexpr int32_t kHitEnergy = 1;
+constexpr int32_t kCrabBiteEnergy = 3;
+constexpr int32_t kCrabBitePause = 4;
+
+// Speeds are even numbers from -max to max (evenSpeed, below). A level sets
+// its creatures up with speeds up to kMaxSpeedX across and kMaxSpeedY up and
+// down; a fish stunned by the player sinks at kFishSinkSpeed instead, which
+// marks it as stunned.
+constexpr int32_t kMaxSpeedX = 4;
+constexpr int32_t kMaxSpeedY = 2;
+constexpr int32_t kFishSinkSpeed = 6;
+
+// Steering: each frame a creature changes course with a chance of one in
+// kFishSteerChance (fish) or kPredatorSteerChance (sharks, octopuses,
+// crabs), to an even speed up to kSteerSpeed (a shark across: kMaxSpeedX).
+// An octopus that steers heads for the player at kSteerSpeed, but one time
+// in kOctopusWanderChance takes a random speed instead.
+constexpr int32_t kFishSteerChance = 150;
+constexpr int32_t kPredatorSteerChance = 100;
+constexpr int32_t kSteerSpeed = 2;
+constexpr int32_t kOctopusWanderChance = 3;
 
 // The camera and the player. The world moves at 2 pixels per unit of
 // scrollX; the player's sprite stands at screen x kPlayerScreenX, and its y

@@ -1,3 +1,5 @@
+// Laying out a level: the player's start, the floor, backdrop and
+// decorations, the eggs, and every creature, in the order of their draws.
 #include "game/game.h"
 
 namespace vel {
@@ -32,8 +34,8 @@ void setupLevel(Game& game) {
   for (int i = 0; i < kFishSlots; ++i) {
     w.fishX[i] = kFishSpreadX.pick(game.rand());
     w.fishY[i] = kSwimmerSpreadY.pick(game.rand());
-    w.fishDx[i] = evenSpeed(game.rand(), 4);
-    w.fishDy[i] = evenSpeed(game.rand(), 2);
+    w.fishDx[i] = evenSpeed(game.rand(), kMaxSpeedX);
+    w.fishDy[i] = evenSpeed(game.rand(), kMaxSpeedY);
     w.fishActive[i] = i < activeFish(w.level) ? 1 : 0;
     w.fishKind[i] = game.rand() % kFishKinds;
   }
@@ -41,8 +43,8 @@ void setupLevel(Game& game) {
   for (int i = 0; i < kSharkSlots; ++i) {
     w.sharkX[i] = kSharkSpreadX.pick(game.rand());
     w.sharkY[i] = kSwimmerSpreadY.pick(game.rand());
-    w.sharkDx[i] = evenSpeed(game.rand(), 4);
-    w.sharkDy[i] = evenSpeed(game.rand(), 2);
+    w.sharkDx[i] = evenSpeed(game.rand(), kMaxSpeedX);
+    w.sharkDy[i] = evenSpeed(game.rand(), kMaxSpeedY);
     w.sharkActive[i] = i < activeSharks(w.level) ? 1 : 0;
   }
 
@@ -55,7 +57,7 @@ void setupLevel(Game& game) {
 
   for (int i = 0; i < kCrabSlots; ++i) {
     w.crabX[i] = kCrabSpreadX.pick(game.rand());
-    w.crabDx[i] = evenSpeed(game.rand(), 4);
+    w.crabDx[i] = evenSpeed(game.rand(), kMaxSpeedX);
     w.crabActive[i] = i < activeCrabs(w.level) ? 1 : 0;
     game.rand();  // Kept: drawn and not used, it keeps its place in the sequence.
   }
@@ -63,8 +65,8 @@ void setupLevel(Game& game) {
   for (int i = 0; i < kOctoSlots; ++i) {
     w.octoX[i] = kOctopusSpreadX.pick(game.rand());
     w.octoY[i] = kSwimmerSpreadY.pick(game.rand());
-    w.octoDx[i] = evenSpeed(game.rand(), 4);
-    w.octoDy[i] = evenSpeed(game.rand(), 2);
+    w.octoDx[i] = evenSpeed(game.rand(), kMaxSpeedX);
+    w.octoDy[i] = evenSpeed(game.rand(), kMaxSpeedY);
     w.octoActive[i] = i < activeOctopuses(w.level) ? 1 : 0;
   }
 }

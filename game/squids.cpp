@@ -1,11 +1,9 @@
+// The two squids: nudging one scores and starts its ink.
 #include "game/game.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kNudgePoints = 50;
-constexpr int32_t kBlueInkFrames = 500;
-constexpr int32_t kRedInkFrames = 1500;
 bool nudges(const WorldState& w, int32_t squidX) {
   return kSquidContact.holds(2 * w.scrollX, w.playerY, squidX);
 }

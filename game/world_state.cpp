@@ -1,3 +1,4 @@
+// The world's starting state and the default highscore table.
 #include "game/world_state.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The highscore table's insert rule, and the three save files read and
+// written as a set.
 #include "persist/highscores.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// BMP files checked and decoded into the game's pixels, the same on every
+// backend.
 #include "platform/bmp_decoder.h"
 
 #include <cstdint>

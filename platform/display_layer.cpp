@@ -1,3 +1,5 @@
+// The display layer: the back buffer, pictures, colour-keyed blits and the
+// present.
 #include "platform/display_layer.h"
 
 #include <algorithm>

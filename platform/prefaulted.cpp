@@ -1,3 +1,4 @@
+// Mapping a block's pages ahead of its first write, where the system allows.
 #include "platform/prefaulted.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reading regular files only, without blocking, up to a limit.
 #include "platform/regular_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The sound device that opens nothing, but still checks every effect.
 #include "platform/silent_sound.h"
 
 namespace vel {

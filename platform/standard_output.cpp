@@ -1,3 +1,4 @@
+// Writing bytes to standard output unchanged, on every system.
 #include "platform/standard_output.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The stb image library's BMP loader, and nothing else of it.
 #include "platform/stb_bmp.h"
 
 // Only the BMP loader, from memory; the header check in front keeps sizes to

@@ -1,3 +1,4 @@
+// Off-screen pictures in RGB565: locking, the colour key and its runs.
 #include "platform/surface.h"
 
 namespace vel {

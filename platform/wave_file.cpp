@@ -1,3 +1,6 @@
+// Checking a WAV file before it is played: a RIFF/WAVE header, its format
+// chunk, and a data chunk the file really holds (a longer claim is cut to
+// what is there).
 #include <cstring>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The owner window's message queue, with the order of messages the game
+// was written against.
 #include "platform/window_system.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The game's display: its picture slots and their loading.
 #include "render/game_display.h"
 
 namespace vel {

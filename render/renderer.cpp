@@ -1,3 +1,4 @@
+// Drawing a frame from the world: scenery, sprites, ink, text and screens.
 #include "render/renderer.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// The rules every field of the world obeys, after every frame and between
+// two frames, with every bound taken from the game's own rule numbers.
 #include "replay/field_rules.h"
 
 #include <algorithm>
@@ -7,11 +9,16 @@
 namespace vel {
 namespace {
 
-// Active creatures by level index: the first n slots of each kind.
-constexpr int kFishByLevel[kLevelCount] = {8, 12, 16, 20, 24, 28, 32, 36};
-constexpr int kSharksByLevel[kLevelCount] = {0, 0, 1, 2, 3, 4, 5, 6};
-constexpr int kCrabsByLevel[kLevelCount] = {2, 3, 4, 5, 6, 7, 8, 9};
-constexpr int kOctopusesByLevel[kLevelCount] = {0, 0, 0, 1, 2, 3, 4, 5};
+// The fastest a creature or the player moves across: set up, steered, fleeing
+// the ink, or pushed by a touch.
+constexpr int32_t kFastestX = std::max({kMaxSpeedX, kSteerSpeed, kFleeSpeed, kCrabSpeed});
+// And up and down, the sinking of a stunned fish or player aside.
+constexpr int32_t kFastestY = std::max(kMaxSpeedY, kSteerSpeed);
+
+// The last place a spread puts something.
+constexpr int32_t lastOf(Spread spread) {
+  return spread.first + spread.span - 1;
+}
 
 }  // namespace
 
@@ -22,9 +29,8 @@ void FieldCheck::range(const char* field, int index, int64_t value, int64_t lo, 
   }
 }
 
-void FieldCheck::oneOf(const char* field, int index, int32_t value,
-                       std::initializer_list<int32_t> allowed) {
-  if (ok() && std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
+void FieldCheck::speed(const char* field, int index, int32_t value, int32_t max, int32_t other) {
+  if (ok() && value != other && (value % 2 != 0 || value < -max || value > max)) {
     fail(name(field, index) + " = " + std::to_string(value) + ", not one of its speeds");
   }
 }
@@ -42,23 +48,23 @@ std::string FieldCheck::name(const char* field, int index) {
 void checkFields(FieldCheck& c, const WorldState& w, int32_t soundOn) {
   c.range("scrollX", w.scrollX, 0, kMaxScrollX);
   c.range("playerY", w.playerY, 0, kMaxPlayerY);
-  c.oneOf("swimDx", -1, w.swimDx, {-4, -2, 0, 2, 4});
-  c.oneOf("swimDy", -1, w.swimDy, {-2, 0, 2, 6});
+  c.speed("swimDx", -1, w.swimDx, kFastestX);
+  c.speed("swimDy", -1, w.swimDy, kSwimSpeed, kSinkSpeed);
   c.range("energy", w.energy, INT32_MIN, kStartEnergy);
-  c.range("stunTimer", w.stunTimer, 0, 90);
+  c.range("stunTimer", w.stunTimer, 0, kStunFrames);
   c.range("level", w.level, 0, kLastLevel);
   c.range("score", w.score, 0, INT32_MAX);
   c.range("eggsLeft", w.eggsLeft, 0, kEggCount);
   c.range("eggsSaved", w.eggsSaved, 0, kEggCount);
   c.range("highestLevel", w.highestLevel, 0, kLastLevel);
   c.range("startLevel", w.startLevel, 0, w.highestLevel);
-  c.range("animCounter", w.animCounter, 0, 31);
+  c.range("animCounter", w.animCounter, 0, kLastAnimCount);
   c.range("introTimer", w.introTimer, 0, kIntroFrames);
   c.range("eggLostTimer", w.eggLostTimer, 0, kEggLostFrames);
   c.range("victoryTimer", w.victoryTimer, 0, kVictoryFrames);
-  c.range("crabBiteCooldown", w.crabBiteCooldown, 0, 4);
-  c.range("blueInkTimer", w.blueInkTimer, 0, 500);
-  c.range("redInkTimer", w.redInkTimer, 0, 1500);
+  c.range("crabBiteCooldown", w.crabBiteCooldown, 0, kCrabBitePause);
+  c.range("blueInkTimer", w.blueInkTimer, 0, kBlueInkFrames);
+  c.range("redInkTimer", w.redInkTimer, 0, kRedInkFrames);
   c.range("nameLength", w.nameLength, 0, kNameLetters);
   c.flag("facingRight", w.facingRight);
   c.flag("stunned", w.stunned);
@@ -69,73 +75,76 @@ void checkFields(FieldCheck& c, const WorldState& w, int32_t soundOn) {
   c.flag("redSquidUsed", w.redSquidUsed);
   c.flag("soundOn", static_cast<uint8_t>(soundOn));
 
-  for (int i = 0; i < kFloorTiles; ++i) c.range("floorTiles", i, w.floorTiles[i], 0, 24);
+  for (int i = 0; i < kFloorTiles; ++i)
+    c.range("floorTiles", i, w.floorTiles[i], 0, kFloorTileCodes - 1);
   for (int i = 0; i < kBackdropColumns; ++i) {
-    c.range("backdropColumns", i, w.backdropColumns[i], 0, 5);
+    c.range("backdropColumns", i, w.backdropColumns[i], 0, kBackdropCodes - 1);
   }
-  // Slot 1 is always the nest; the others are drawn from 0 to 8.
+  // One slot is always the nest; the others are drawn.
   for (int i = 0; i < kDecorSlots; ++i) {
-    if (i == 1) {
-      c.range("decorSlots", i, w.decorSlots[i], 9, 9);
+    if (i == kNestSlot) {
+      c.range("decorSlots", i, w.decorSlots[i], kNestCode, kNestCode);
     } else {
-      c.range("decorSlots", i, w.decorSlots[i], 0, 8);
+      c.range("decorSlots", i, w.decorSlots[i], 0, kDecorCodes - 1);
     }
   }
   int lying = 0;
   for (int i = 0; i < kEggCount; ++i) {
-    c.range("eggX", i, w.eggX[i], 700, 7699);
+    c.range("eggX", i, w.eggX[i], kEggSpreadX.first, lastOf(kEggSpreadX));
     c.flag("eggPresent", i, w.eggPresent[i]);
     lying += w.eggPresent[i];
   }
   c.rule(lying == w.eggsLeft, "eggsLeft = " + std::to_string(w.eggsLeft) + " but " +
                                   std::to_string(lying) + " eggs lie on the floor");
 
-  // A moving creature starts inside [500, 8192] and speeds never exceed 4: a
-  // reflection after a step out of the range lands it back inside, so it is
-  // inside after every frame. Inactive slots never move from where the level
-  // setup put them.
+  // A moving creature starts inside [kMinX, kMaxX] and its speed never
+  // exceeds kFastestX: a reflection after a step out of the range lands it
+  // back inside, so it is inside after every frame. Inactive slots never move
+  // from where the level setup put them.
   const int32_t level = std::clamp(w.level, 0, kLastLevel);
   for (int i = 0; i < kFishSlots; ++i) {
-    const bool active = i < kFishByLevel[level];
+    const bool active = i < activeFish(level);
     c.active("fishActive", i, w.fishActive[i], active, level);
-    c.range("fishX", i, w.fishX[i], active ? 500 : 700, active ? 8192 : 7999);
-    c.range("fishY", i, w.fishY[i], 0, active ? 420 : 399);
-    c.oneOf("fishDx", i, w.fishDx[i], {-4, -2, 0, 2, 4});
-    if (active) {
-      c.oneOf("fishDy", i, w.fishDy[i], {-2, 0, 2, 6});
-    } else {
-      c.oneOf("fishDy", i, w.fishDy[i], {-2, 0, 2});
-    }
-    c.range("fishKind", i, w.fishKind[i], 0, 2);
+    c.range("fishX", i, w.fishX[i], active ? kMinX : kFishSpreadX.first,
+            active ? kMaxX : lastOf(kFishSpreadX));
+    c.range("fishY", i, w.fishY[i], 0, active ? kMaxY : lastOf(kSwimmerSpreadY));
+    c.speed("fishDx", i, w.fishDx[i], kFastestX);
+    c.speed("fishDy", i, w.fishDy[i], kFastestY, active ? kFishSinkSpeed : 0);
+    c.range("fishKind", i, w.fishKind[i], 0, kFishKinds - 1);
   }
   for (int i = 0; i < kSharkSlots; ++i) {
-    const bool active = i < kSharksByLevel[level];
+    const bool active = i < activeSharks(level);
     c.active("sharkActive", i, w.sharkActive[i], active, level);
-    c.range("sharkX", i, w.sharkX[i], active ? 500 : 800, active ? 8192 : 7799);
-    c.range("sharkY", i, w.sharkY[i], 0, active ? 420 : 399);
-    c.oneOf("sharkDx", i, w.sharkDx[i], {-4, -2, 0, 2, 4});
-    c.oneOf("sharkDy", i, w.sharkDy[i], {-2, 0, 2});
+    c.range("sharkX", i, w.sharkX[i], active ? kMinX : kSharkSpreadX.first,
+            active ? kMaxX : lastOf(kSharkSpreadX));
+    c.range("sharkY", i, w.sharkY[i], 0, active ? kMaxY : lastOf(kSwimmerSpreadY));
+    c.speed("sharkDx", i, w.sharkDx[i], kFastestX);
+    c.speed("sharkDy", i, w.sharkDy[i], kFastestY);
   }
   for (int i = 0; i < kCrabSlots; ++i) {
-    const bool active = i < kCrabsByLevel[level];
+    const bool active = i < activeCrabs(level);
     c.active("crabActive", i, w.crabActive[i], active, level);
-    c.range("crabX", i, w.crabX[i], active ? 500 : 700, active ? 8192 : 7999);
-    c.oneOf("crabDx", i, w.crabDx[i], {-4, -2, 0, 2, 4});
+    c.range("crabX", i, w.crabX[i], active ? kMinX : kCrabSpreadX.first,
+            active ? kMaxX : lastOf(kCrabSpreadX));
+    c.speed("crabDx", i, w.crabDx[i], kFastestX);
   }
   for (int i = 0; i < kOctoSlots; ++i) {
-    const bool active = i < kOctopusesByLevel[level];
+    const bool active = i < activeOctopuses(level);
     c.active("octoActive", i, w.octoActive[i], active, level);
-    c.range("octoX", i, w.octoX[i], active ? 500 : 800, active ? 8192 : 7799);
-    c.range("octoY", i, w.octoY[i], 0, active ? 420 : 399);
-    c.oneOf("octoDx", i, w.octoDx[i], {-4, -2, 0, 2, 4});
-    c.oneOf("octoDy", i, w.octoDy[i], {-2, 0, 2});
+    c.range("octoX", i, w.octoX[i], active ? kMinX : kOctopusSpreadX.first,
+            active ? kMaxX : lastOf(kOctopusSpreadX));
+    c.range("octoY", i, w.octoY[i], 0, active ? kMaxY : lastOf(kSwimmerSpreadY));
+    c.speed("octoDx", i, w.octoDx[i], kFastestX);
+    c.speed("octoDy", i, w.octoDy[i], kFastestY);
   }
 
-  // A squid's x is 0 until the first level that has it, then 3000 to 4999.
-  const bool blueHere = w.level == 1 || w.level >= 3;
-  const bool redHere = w.level >= 2;
-  if (blueHere || w.blueSquidX != 0) c.range("blueSquidX", w.blueSquidX, 3000, 4999);
-  if (redHere || w.redSquidX != 0) c.range("redSquidX", w.redSquidX, 3000, 4999);
+  // A squid's x is 0 until the first level that has it, then in its spread.
+  if (levelHasBlueSquid(w.level) || w.blueSquidX != 0) {
+    c.range("blueSquidX", w.blueSquidX, kSquidSpreadX.first, lastOf(kSquidSpreadX));
+  }
+  if (levelHasRedSquid(w.level) || w.redSquidX != 0) {
+    c.range("redSquidX", w.redSquidX, kSquidSpreadX.first, lastOf(kSquidSpreadX));
+  }
 
   for (int i = 0; i + 1 < kHighscoreEntries; ++i) {
     c.rule(w.highscores.highscoreScores[i] >= w.highscores.highscoreScores[i + 1],
@@ -162,7 +171,7 @@ void checkStep(FieldCheck& c, const WorldState& before, uint32_t rngBefore, cons
                           w.victoryTimer <= before.victoryTimer;
   if (sameLayout && w.eggsLeft != before.eggsLeft) {
     c.rule(w.eggsLeft == before.eggsLeft - 1 && before.carryingEgg == 0 &&
-               (w.carryingEgg == 1 || w.eggLostTimer == 60),
+               (w.carryingEgg == 1 || w.eggLostTimer == kEggLostFrames),
            "eggsLeft went from " + std::to_string(before.eggsLeft) + " to " +
                std::to_string(w.eggsLeft) + " without a pickup");
   }

@@ -3,7 +3,6 @@
 // --check) share them.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
 #include "game/world_state.h"
@@ -18,7 +17,8 @@ class FieldCheck {
   void range(const char* field, int64_t value, int64_t lo, int64_t hi) {
     range(field, -1, value, lo, hi);
   }
-  void oneOf(const char* field, int index, int32_t value, std::initializer_list<int32_t> allowed);
+  // An even speed from -max to max, as evenSpeed gives one, or `other`.
+  void speed(const char* field, int index, int32_t value, int32_t max, int32_t other = 0);
   void flag(const char* field, int index, uint8_t value) { range(field, index, value, 0, 1); }
   void flag(const char* field, uint8_t value) { range(field, -1, value, 0, 1); }
   // A slot is active exactly when the level's population reaches it.

@@ -1,3 +1,4 @@
+// The key-name table of replay scripts, read both ways.
 #include "replay/key_names.h"
 
 #include <cctype>

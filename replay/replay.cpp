@@ -1,3 +1,5 @@
+// vel-replay's run: the script played through a headless session, with
+// its trace, shots and checks written as asked.
 #include "replay/replay.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Parsing a replay script into input events, with the line and reason of
+// the first error.
 #include "replay/script.h"
 
 #include <algorithm>

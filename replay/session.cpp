@@ -1,3 +1,5 @@
+// A headless session of the whole program: setting it up, running frames,
+// and each frame's trace line.
 #include "replay/session.h"
 
 namespace vel {

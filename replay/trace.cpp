@@ -1,3 +1,5 @@
+// Writing the JSON Lines trace: every field of the world, the effects and
+// the blits of a frame.
 #include "replay/trace.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// The headless platform: scripted input, pictures in memory, recorded
+// effects and presents.
 #include "platform/headless/headless_platform.h"
 
 #include <algorithm>

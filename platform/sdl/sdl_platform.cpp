@@ -1,3 +1,5 @@
+// The desktop platform on SDL2: start-up, the pieces it is made of, and
+// shutting SDL down.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// The page's key events as the game's virtual-key codes.
 #include "platform/web/web_keys.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The browser platform: the page's keys, the canvas and WebAudio.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// The headless session in a scratch folder that the app tests drive.
 #include "app/headless_run.h"
 
 #include <gtest/gtest.h>

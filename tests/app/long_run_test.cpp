@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app/headless_run.h"
+#include "game/game.h"
+#include "game/rules.h"
 #include "replay/field_rules.h"
 #include "support/test_support.h"
 
@@ -117,6 +119,41 @@ std::string firstDifference(const std::string& golden, const std::string& fresh)
   const size_t from = at > 40 ? at - 40 : 0;
   return "in \"" + member + "\": golden ..." + golden.substr(from, 100) + "..., fresh ..." +
          fresh.substr(from, 100) + "...";
+}
+
+// The field rules themselves: a level as set up passes, and each broken
+// field is named, with the value that broke it.
+TEST(FieldRules, NameTheFieldThatBreaksARule) {
+  struct Case {
+    const char* failure;  // empty: the rules hold
+    void (*change)(WorldState&);
+  };
+  const Case cases[] = {
+      {"", [](WorldState&) {}},
+      {"", [](WorldState& w) { w.fishDy[0] = kFishSinkSpeed; }},
+      // Only an active fish sinks: slot 30 is beyond the level's fish.
+      {"fishDy[30] = 6, not one of its speeds", [](WorldState& w) { w.fishDy[30] = 6; }},
+      {"fishDx[1] = 3, not one of its speeds", [](WorldState& w) { w.fishDx[1] = 3; }},
+      {"sharkDy[0] = 6, not one of its speeds", [](WorldState& w) { w.sharkDy[0] = 6; }},
+      {"crabDx[2] = -6, not one of its speeds", [](WorldState& w) { w.crabDx[2] = -6; }},
+      {"stunTimer = 91, outside 0..90", [](WorldState& w) { w.stunTimer = kStunFrames + 1; }},
+      {"redInkTimer = 1501, outside 0..1500", [](WorldState& w) { w.redInkTimer = 1501; }},
+      {"decorSlots[1] = 3, outside 9..9", [](WorldState& w) { w.decorSlots[kNestSlot] = 3; }},
+      {"eggX[0] = 7700, outside 700..7699", [](WorldState& w) { w.eggX[0] = 7700; }},
+      {"sharkX[6] = 7800, outside 800..7799", [](WorldState& w) { w.sharkX[6] = 7800; }},
+      {"octoActive[0] = 0 in level 3", [](WorldState& w) { w.octoActive[0] = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    Game game;
+    game.world.onTitleScreen = 0;
+    game.world.level = 3;
+    setupLevel(game);
+    c.change(game.world);
+    FieldCheck check;
+    checkFields(check, game.world, 1);
+    EXPECT_EQ(check.failure(), c.failure);
+  }
 }
 
 TEST(LongRun, TheFirstFramesTraceAsTheGoldenTrace) {

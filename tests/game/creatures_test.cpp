@@ -1,3 +1,5 @@
+// The creatures' rules: reflection, fish, sharks, octopuses, crabs and
+// squids, their contact windows, steering order, ink and stun.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The frame's own rules: the level text, clamping, the stun and its drift,
+// the animation counter, and title frames that change nothing.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,5 @@
+// Eggs picked up and delivered, the next level, the victory and the end of
+// a game.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The random generator's sequence and the level setup's draws and
+// populations.
 #include <gtest/gtest.h>
 
 #include <vector>

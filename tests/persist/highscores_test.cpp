@@ -1,3 +1,5 @@
+// The highscore table and its save files: the insert rule, exact bytes,
+// damaged files, and saves that fail, run out of room or are killed.
 #include "persist/highscores.h"
 
 #include <fcntl.h>

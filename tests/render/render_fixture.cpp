@@ -1,3 +1,4 @@
+// The recording renderer the render tests draw through, and its text reader.
 #include "render/render_fixture.h"
 
 namespace vel::test {

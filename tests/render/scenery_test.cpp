@@ -1,3 +1,5 @@
+// Drawing the scenery: background, far scenery, floor, eggs, ink clouds and
+// the front decorations.
 #include <set>
 #include <utility>
 

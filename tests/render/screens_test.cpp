@@ -1,3 +1,5 @@
+// Drawing the screens: the playing HUD, level texts, the victory and the
+// title with its highscores and name prompt.
 #include <cstring>
 #include <string>
 

@@ -1,3 +1,4 @@
+// Drawing the squids and creatures in their order and frames.
 #include "render/render_fixture.h"
 
 namespace vel::test {

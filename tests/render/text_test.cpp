@@ -1,3 +1,4 @@
+// The game's font and how text is drawn with it.
 #include <set>
 #include <string>
 

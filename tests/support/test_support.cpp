@@ -1,3 +1,5 @@
+// Scratch folders, working directories, the hang guard and FIFOs for the
+// tests.
 #include "support/test_support.h"
 
 #include <stdlib.h>

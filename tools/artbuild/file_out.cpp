@@ -1,3 +1,4 @@
+// Writing the art build's output files.
 #include "artbuild/file_out.h"
 
 #include <cerrno>

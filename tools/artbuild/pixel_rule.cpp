@@ -1,3 +1,4 @@
+// How one rendered pixel becomes one BMP pixel.
 #include "artbuild/pixel_rule.h"
 
 #include <algorithm>

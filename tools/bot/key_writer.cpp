@@ -1,3 +1,5 @@
+// The bot's keys, queued for the headless platform and written as script
+// lines.
 #include "tools/bot/key_writer.h"
 
 #include "replay/key_names.h"

@@ -1,3 +1,5 @@
+// The long run's bot: its goals, its moves towards eggs, nest and squids,
+// the creatures it dodges, and its name entries.
 #include "tools/bot/planner.h"
 
 #include <algorithm>
@@ -289,7 +291,8 @@ class Bot {
         return true;
       case Goal::Climb:
       case Goal::Free:
-        return w.level >= climbTarget_ && 10 - w.eggsLeft >= eggsBeforeLoss_ && w.eggsLeft > 0;
+        return w.level >= climbTarget_ && kEggCount - w.eggsLeft >= eggsBeforeLoss_ &&
+               w.eggsLeft > 0;
       case Goal::Victory:
         return false;
     }

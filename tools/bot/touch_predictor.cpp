@@ -1,3 +1,4 @@
+// Foreseeing a creature's touch with the game's contact windows, widened.
 #include "tools/bot/touch_predictor.h"
 
 #include <algorithm>
