@@ -119,13 +119,32 @@ EM_JS(int, velAudioOpen, (), {
   if (!Module.velAudio) {
     const audio = {context : new Context(), buffers : [], voices : [], started : 0};
     Module.velAudio = audio;
-    // Browsers start sound only after a gesture; the first key or click
-    // will do.
+    // Browsers start sound only after a gesture, and phones count only the
+    // end of a touch, a click or a key, never the start of a touch. A
+    // moment of silence played inside the gesture unlocks the phones that
+    // want a sound started there.
     const wake = function() {
-      if (audio.context.state == 'suspended') audio.context.resume();
+      if (audio.context.state != 'running') audio.context.resume().catch(function(){});
+      if (!audio.unlocked) {
+        audio.unlocked = true;
+        const silence = audio.context.createBufferSource();
+        silence.buffer = audio.context.createBuffer(1, 1, 22050);
+        silence.connect(audio.context.destination);
+        silence.start();
+      }
     };
-    window.addEventListener('keydown', wake, true);
-    window.addEventListener('pointerdown', wake, true);
+    const gestures = [ 'touchend', 'click', 'keydown', 'pointerup' ];
+    gestures.forEach(function(type) { window.addEventListener(type, wake, true); });
+    // Back from the background (another app, a locked phone), the sound
+    // goes on where the browser had suspended or interrupted it.
+    const back = function() {
+      if (document.visibilityState == 'visible' && audio.context.state != 'running') {
+        audio.context.resume().catch(function(){});
+      }
+    };
+    document.addEventListener('visibilitychange', back);
+    window.addEventListener('pageshow', back);
+    window.addEventListener('focus', back);
   }
   return 1;
 });

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
-const {parseArgs, withBrowser, state} = require('./session.cjs');
+const {parseArgs, withBrowser, state, server} = require('./session.cjs');
 
 const args = parseArgs(process.argv);
 const fixtures = path.resolve(args.fixtures);
@@ -118,6 +118,8 @@ test('the page loads and shows the title screen, crisp, with no console errors',
   await openGame(page, base);
   const firstFrameMs = await page.evaluate(() => window.velFirstFrameMs);
   console.log(`    first frame ${firstFrameMs.toFixed(0)} ms after the page load began`);
+  // The small corner buttons sit over the picture's corner; the picture alone is looked at.
+  await page.evaluate(() => { document.getElementById('vel-corner').hidden = true; });
   const box = await (await page.$('#vel-screen')).boundingBox();
   if (box.width !== 1280 || box.height !== 960) fail(`the canvas shows at ${box.width} x ${box.height}, not 2x`);
   const shot = await page.screenshot({path: path.join(out, 'title.png'), clip: box});
@@ -288,6 +290,274 @@ test('the page players get has no test entries', async ({page, base}) => {
   if (tests.join() !== '_vel_test_end_game,_vel_test_state') fail('the test build exports ' + tests.join(', '));
 });
 
+// ---- Phones, tablets, touch, gamepads, the name field, offline.
+
+// A device as Chromium emulates it; touch screens get touch events.
+async function emulate(page, {width, height, dpr, touch}) {
+  await page.emulate({viewport: {width, height, deviceScaleFactor: dpr, isMobile: touch, hasTouch: touch,
+    isLandscape: width > height},
+  userAgent: await page.browser().userAgent()});
+}
+
+// Touch points sent through the DevTools protocol, as a touch screen sends
+// them; one session per page, which keeps the touches that are down.
+const sessions = new WeakMap();
+async function touches(page, type, points) {
+  if (!sessions.has(page)) sessions.set(page, await page.target().createCDPSession());
+  await sessions.get(page).send('Input.dispatchTouchEvent', {type,
+    touchPoints: points.map(([x, y, id]) => ({x, y, id, radiusX: 5, radiusY: 5, force: 1}))});
+}
+
+async function centreOf(page, selector) {
+  const box = await (await page.$(selector)).boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2, box];
+}
+
+// Whole phones and tablets: the sizes are what fits beside, below or under
+// the touch controls, at a whole factor of device pixels where that fills
+// well (the 320 x 480 phone, the tablet at 3 device pixels per game pixel).
+const devices = [
+  {name: 'a phone in portrait', width: 390, height: 844, dpr: 3, touch: true, expect: [390, 292.5], place: 'below'},
+  {name: 'a phone in landscape', width: 844, height: 390, dpr: 3, touch: true, expect: [520, 390], place: 'side'},
+  {name: 'a small phone in portrait', width: 320, height: 480, dpr: 2, touch: true, expect: [320, 240], place: 'below'},
+  {name: 'a tablet in landscape', width: 1180, height: 820, dpr: 2, touch: true, expect: [960, 720], place: 'over'},
+  {name: 'a 1080p desktop', width: 1920, height: 1080, dpr: 1, touch: false, expect: [1280, 960]},
+];
+
+test('phones, tablets and desktops show the whole picture as large as fits', async ({page, base, problems}) => {
+  for (const device of devices) {
+    await emulate(page, device);
+    await openGame(page, base);
+    // A touch on the black beside the picture shows the touch controls.
+    if (device.touch) {
+      await touches(page, 'touchStart', [[2, 70, 1]]);
+      await touches(page, 'touchEnd', []);
+    }
+    const seen = await page.evaluate(() => {
+      const rect = e => { const r = e.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height}; };
+      const controls = [...document.querySelectorAll('#vel-touch [data-vel-key]')]
+        .filter(e => e.offsetParent !== null).map(e => Object.assign(rect(e), {key: e.dataset.velKey}));
+      return {canvas: rect(document.getElementById('vel-screen')), controls,
+        place: document.getElementById('vel-touch').dataset.place,
+        scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+        view: [innerWidth, innerHeight]};
+    });
+    const {canvas: c} = seen;
+    const what = `${device.name} (${device.width} x ${device.height})`;
+    if (Math.abs(c.w - device.expect[0]) > 0.5 || Math.abs(c.h - device.expect[1]) > 0.5) {
+      fail(`${what}: the picture is ${c.w} x ${c.h}, not ${device.expect.join(' x ')}`);
+    }
+    if (c.x < -0.01 || c.y < -0.01 || c.x + c.w > device.width + 0.01 || c.y + c.h > device.height + 0.01) {
+      fail(`${what}: the picture at ${JSON.stringify(c)} is cut off`);
+    }
+    if (seen.scroll[0] > seen.view[0] || seen.scroll[1] > seen.view[1]) fail(`${what}: the page scrolls`);
+    const keys = seen.controls.map(e => e.key).sort().join();
+    if (device.touch) {
+      if (keys !== 'down,enter,f5,left,right,space,up') fail(`${what}: touch controls ${keys}`);
+      if (seen.place !== device.place) fail(`${what}: the controls are placed ${seen.place}, not ${device.place}`);
+      for (const e of seen.controls) {
+        if (e.w < 44 || e.h < 44) fail(`${what}: the ${e.key} control is only ${e.w} x ${e.h}`);
+        const overlaps = e.x < c.x + c.w && c.x < e.x + e.w && e.y < c.y + c.h && c.y < e.y + e.h;
+        if (overlaps && device.place !== 'over') fail(`${what}: the ${e.key} control covers the picture`);
+      }
+    } else if (keys !== '') {
+      fail(`${what}: touch controls without a touch: ${keys}`);
+    }
+    console.log(`    ${what}: ${c.w} x ${c.h} at ${c.x}, ${c.y}${device.touch ? ', controls ' + seen.place : ''}`);
+    await page.screenshot({path: path.join(out, `device-${devices.indexOf(device)}.png`)});
+  }
+  // Whole pixels only: the landscape phone's picture at 2 device pixels,
+  // and still so after a reload.
+  await emulate(page, devices[1]);
+  await openGame(page, base);
+  await page.click('#vel-help-open');
+  await page.click('#vel-whole');
+  await page.click('#vel-help-close');
+  await openGame(page, base);
+  await touches(page, 'touchStart', [[2, 70, 1]]);
+  await touches(page, 'touchEnd', []);
+  const whole = await page.evaluate(() => document.getElementById('vel-screen').getBoundingClientRect().width);
+  if (Math.abs(whole - 640 * 2 / 3) > 0.5) fail(`whole pixels only: the picture is ${whole} wide, not ${640 * 2 / 3}`);
+  console.log(`    whole pixels only, after a reload: ${whole.toFixed(1)} wide`);
+  await page.evaluate(() => localStorage.clear());
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('touch starts a game, the pad swims the fish in eight directions, several touches at once', async ({page, base}) => {
+  await emulate(page, devices[1]);
+  await openGame(page, base);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  const [cx, cy] = await centreOf(page, '#vel-screen');
+  await touches(page, 'touchStart', [[cx, cy, 1]]);
+  await touches(page, 'touchEnd', []);
+  await waitForState(page, 'a game started by a tap', s => s.onTitleScreen === 0);
+  const [px, py, pad] = await centreOf(page, '#vel-pad');
+  const r = pad.width * 0.4;
+  // Right, then sliding to down-right, down, and on to up-left without lifting.
+  const slide = [
+    [r, 0, 2, 0], [r * 0.7, r * 0.7, 2, 2], [0, r, 0, 2], [-r, 0, -2, 0], [-r * 0.7, -r * 0.7, -2, -2]];
+  for (const [i, [dx, dy, wantX, wantY]] of slide.entries()) {
+    await touches(page, i === 0 ? 'touchStart' : 'touchMove', [[px + dx, py + dy, 1]]);
+    await waitForState(page, `swimming ${wantX}, ${wantY}`, s => s.swimDx === wantX && s.swimDy === wantY);
+  }
+  // A second finger on the sound button while the first holds the pad.
+  const before = await state(page);
+  const [fx, fy] = await centreOf(page, '[data-vel-key=f5]');
+  await touches(page, 'touchStart', [[px - r * 0.7, py - r * 0.7, 1], [fx, fy, 2]]);
+  await touches(page, 'touchEnd', [[fx, fy, 2]]);  // the protocol names the finger that lifts
+  const after = await waitForState(page, 'the sound switched', s => s.soundOn !== before.soundOn);
+  if (after.swimDx !== -2 || after.swimDy !== -2) fail('the pad let go when a second finger touched: ' + JSON.stringify(after).slice(0, 200));
+  await touches(page, 'touchEnd', []);
+  await waitForState(page, 'the fish to stop on lifting', s => s.swimDx === 0 && s.swimDy === 0);
+  console.log(`    sound ${before.soundOn} -> ${after.soundOn} with the pad held`);
+  await page.screenshot({path: path.join(out, 'phone-landscape.png')});
+});
+
+test('a name typed into the text field lands in the highscore table and survives a reload', async ({page, base}) => {
+  await emulate(page, devices[0]);
+  await openGame(page, base);
+  const [cx, cy] = await centreOf(page, '#vel-screen');
+  await touches(page, 'touchStart', [[cx, cy, 1]]);
+  await touches(page, 'touchEnd', []);
+  await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
+  const saves = await page.evaluate(() => Module.velSaves || 0);
+  await page.evaluate(() => Module.ccall('vel_test_end_game', null, ['number'], [5432]));
+  await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+  await page.waitForFunction(() => document.activeElement === document.getElementById('vel-name'), {timeout: 5000})
+    .catch(() => fail('the name field is not focused'));
+  // What a screen keyboard does: text into the field, no key codes.
+  const session = await page.target().createCDPSession();
+  await session.send('Input.insertText', {text: 'Fin'});
+  await waitForState(page, 'three letters', s => s.nameLength === 3);
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'the name in the table', s => s.enteringName === 0);
+  await page.waitForFunction(n => Module.velSaves > n, {timeout: 10000}, saves);
+  await openGame(page, base);
+  const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+  const place = s.highscoreScores.indexOf(5432);
+  const name = place < 0 ? '' : String.fromCharCode(...s.highscoreNames[place]).replace(/[\0 ]+$/, '');
+  if (name !== 'FIN') fail(`after the reload the table holds ${JSON.stringify(s.highscoreScores)}, name "${name}"`);
+  console.log(`    FIN with 5432 points in place ${place + 1} after the reload`);
+});
+
+test('a gamepad starts the game and swims the fish', async ({page, base}) => {
+  // A stand-in for the Gamepad API: one standard pad whose buttons and
+  // stick the test moves.
+  await page.evaluateOnNewDocument(() => {
+    const pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+    window.velTestPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+  await openGame(page, base);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  const button = (index, down) => page.evaluate((i, d) => {
+    window.velTestPad.buttons[i] = {pressed: d, value: d ? 1 : 0};
+  }, index, down);
+  const axis = (index, value) => page.evaluate((i, v) => { window.velTestPad.axes[i] = v; }, index, value);
+  await button(0, true);
+  await waitForState(page, 'A to start the game', s => s.onTitleScreen === 0);
+  await button(0, false);
+  await axis(0, 0.9);
+  await waitForState(page, 'the stick to swim right', s => s.swimDx === 2);
+  await axis(0, 0.4);  // between letting go and pushing: still held
+  await new Promise(resolve => setTimeout(resolve, 200));
+  if ((await state(page)).swimDx !== 2) fail('the stick let go above its release point');
+  await axis(0, 0);
+  await waitForState(page, 'the stick to let go', s => s.swimDx === 0);
+  await button(12, true);
+  await waitForState(page, 'the D-pad to swim up', s => s.swimDy === -2);
+  await button(12, false);
+  await waitForState(page, 'the D-pad to let go', s => s.swimDy === 0);
+  const before = await state(page);
+  await button(8, true);
+  await waitForState(page, 'Back to switch the sound', s => s.soundOn !== before.soundOn);
+});
+
+test('the page reloads and plays with the network off, and is installable', async ({page, base, problems}) => {
+  await page.goto(`${base}/index.html`);
+  await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+  await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null, {timeout: 30000});
+  const session = await page.target().createCDPSession();
+  const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length) fail('not installable: ' + JSON.stringify(installabilityErrors));
+  await page.setOfflineMode(true);
+  try {
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.velFramesShown >= 30, {timeout: 60000});
+    const message = await page.evaluate(() => document.getElementById('vel-message').hidden);
+    if (!message) fail('offline, the page shows an error');
+    const controlled = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+    if (!controlled) fail('the offline page is not served by the service worker');
+  } finally {
+    await page.setOfflineMode(false);
+  }
+  console.log('    no installability errors; offline reload played 30 frames');
+  if (problems.filter(p => !/ERR_INTERNET_DISCONNECTED/.test(p)).length) fail('console: ' + problems.join('\n'));
+});
+
+// A page in a browser context of its own: no service worker, storage or
+// cache of the other tests; with its own server, for the bytes it fetches.
+async function freshVisit(browser, use) {
+  const sent = {bytes: 0, files: []};
+  const listener = server(path.resolve(args.site), path.resolve(args['test-site']), undefined, sent);
+  await new Promise(resolve => listener.listen(0, '127.0.0.1', resolve));
+  const context = await browser.createBrowserContext();
+  try {
+    return await use(await context.newPage(), `http://127.0.0.1:${listener.address().port}`, sent);
+  } finally {
+    await context.close();
+    listener.close();
+  }
+}
+
+test('a first visit from a server that compresses nothing stays within 1.2 MB', async ({browser}) => {
+  await freshVisit(browser, async (page, base, sent) => {
+    const begun = Date.now();
+    await page.goto(`${base}/index.html`);
+    await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+    const firstFrame = await page.evaluate(() => window.velFirstFrameMs);
+    // Everything the service worker keeps has come too by then.
+    await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null, {timeout: 30000});
+    await new Promise(resolve => setTimeout(resolve, 1000));
+    console.log(`    ${sent.bytes} bytes in ${sent.files.length} files (${sent.files.join(' ')}), ` +
+      `first frame after ${firstFrame.toFixed(0)} ms (${Date.now() - begun} ms in all)`);
+    if (sent.bytes > 1.2e6) fail(`a first visit takes ${sent.bytes} bytes`);
+  });
+});
+
+test('the page shows a loading bar, and an error when a file cannot be fetched', async ({browser}) => {
+  await freshVisit(browser, async (page, base) => {
+    const session = await page.target().createCDPSession();
+    await session.send('Network.enable');
+    // A slow line: the bar shows what has arrived.
+    await session.send('Network.emulateNetworkConditions',
+      {offline: false, latency: 20, downloadThroughput: 400 * 1024, uploadThroughput: 100 * 1024});
+    await page.goto(`${base}/test/index.html`);
+    await page.waitForFunction(() => {
+      const bar = document.getElementById('vel-progress');
+      return bar.value > 0 && bar.value < bar.max && !document.getElementById('vel-loading').hidden;
+    }, {timeout: 20000, polling: 50}).catch(() => fail('no loading bar while the files came'));
+    const text = await page.evaluate(() => document.getElementById('vel-progress-text').textContent);
+    await page.waitForFunction(() => Module.velFramesShown >= 1 && document.getElementById('vel-loading').hidden,
+      {timeout: 60000});
+    console.log(`    "${text}" on the way`);
+  });
+  await freshVisit(browser, async (page, base) => {
+    await page.setRequestInterception(true);
+    page.on('request', request => {
+      if (request.url().includes('game.data')) request.respond({status: 404, body: ''});
+      else request.continue();
+    });
+    await page.goto(`${base}/index.html`);
+    await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 20000})
+      .catch(() => fail('no error on the page for a missing file'));
+    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    if (!/game\.data/.test(message)) fail('the error does not name the file: ' + message);
+    console.log(`    "${message}"`);
+  });
+});
+
 (async () => {
   const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
   const failed = await withBrowser({modules: args.modules, chromium: args.chromium, site: path.resolve(args.site),
@@ -302,7 +572,7 @@ test('the page players get has no test entries', async ({page, base}) => {
       page.on('requestfailed', r => problems.push('request failed: ' + r.url()));
       const begun = Date.now();
       try {
-        await t.body({page, base, problems});
+        await t.body({page, browser, base, problems});
         console.log(`ok   ${t.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
       } catch (error) {
         ++failures;

@@ -38,7 +38,7 @@ async function openGame(page, base) {
   await page.goto(`${base}/test/index.html`);
   await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
   return page.evaluate(() => {
-    const data = performance.getEntriesByType('resource').find(e => e.name.endsWith('game.data'));
+    const data = performance.getEntriesByType('resource').find(e => e.name.includes('game.data'));
     return {data: data ? data.responseEnd : NaN, runtime: window.velRuntimeMs, frame: window.velFirstFrameMs};
   });
 }

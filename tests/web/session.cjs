@@ -17,8 +17,9 @@ function parseArgs(argv) {
 
 // Serves the page's folder, the test build's page under /test/, and the
 // fixtures under /fixtures/ for the replay scripts; nothing outside them.
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-function server(site, testSite, fixtures) {
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
+function server(site, testSite, fixtures, sent = {bytes: 0, files: []}) {
   const mounts = [['/fixtures/', fixtures], ['/test/', testSite]].filter(([, root]) => root !== undefined);
   return http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -29,7 +30,13 @@ function server(site, testSite, fixtures) {
       response.end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    // Plain, as the simplest static server sends it: no compression, and
+    // the body's bytes counted (sent), for the size of a first visit.
+    const size = fs.statSync(file).size;
+    sent.bytes += size;
+    sent.files.push(url);
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': size, 'Last-Modified': fs.statSync(file).mtime.toUTCString()});
     fs.createReadStream(file).pipe(response);
   });
 }
@@ -69,4 +76,4 @@ async function state(page) {
   return line ? JSON.parse(line).state : null;
 }
 
-module.exports = {parseArgs, withBrowser, state};
+module.exports = {parseArgs, withBrowser, state, server};

@@ -1,0 +1,519 @@
+// The page around the game: loading, the picture's size, full screen, help,
+// touch controls, gamepads, the name field, and the replay entry. The game
+// itself (game.js) hears only key events, whatever the player touched.
+'use strict';
+(() => {
+  const $ = id => document.getElementById(id);
+  const stage = $('vel-stage');
+  const canvas = $('vel-screen');
+  const touch = $('vel-touch');
+  const pad = $('vel-pad');
+  const nameField = $('vel-name');
+  const params = new URLSearchParams(location.search);
+  const replay = params.get('replay');
+  const storage = (() => {
+    try {
+      return window.localStorage;
+    } catch (error) {
+      return null;  // storage turned off: the choice holds for this visit
+    }
+  })();
+
+  function showMessage(text) {
+    const box = $('vel-message');
+    box.textContent = text;
+    box.hidden = false;
+  }
+
+  // ---- Keys. Everything on the page reaches the game as the key events a
+  // keyboard would send; the game's own key handling does the rest.
+  const keys = {
+    left: {key: 'ArrowLeft', code: 'ArrowLeft'},
+    right: {key: 'ArrowRight', code: 'ArrowRight'},
+    up: {key: 'ArrowUp', code: 'ArrowUp'},
+    down: {key: 'ArrowDown', code: 'ArrowDown'},
+    space: {key: ' ', code: 'Space'},
+    enter: {key: 'Enter', code: 'Enter'},
+    f5: {key: 'F5', code: 'F5'},
+  };
+  const send = (down, init) => window.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup',
+    Object.assign({bubbles: true, cancelable: true}, init)));
+  // A key held by the pad and a gamepad at once goes down with the first and
+  // up with the last, as on the desktop.
+  const holders = {};
+  function hold(name, down) {
+    const count = holders[name] || 0;
+    holders[name] = Math.max(0, count + (down ? 1 : -1));
+    if (down && count === 0) send(true, keys[name]);
+    if (!down && count === 1) send(false, keys[name]);
+  }
+  const tap = name => { hold(name, true); hold(name, false); };
+
+  // ---- Which screen the game is on (0 title, 1 playing, 2 name prompt).
+  let screenNow = -1;
+
+  // ---- The picture's size.
+  const wholeBox = $('vel-whole');
+  let wholeOnly = storage !== null && storage.getItem('vel-whole-pixels') === 'yes';
+  wholeBox.checked = wholeOnly;
+  wholeBox.addEventListener('change', () => {
+    wholeOnly = wholeBox.checked;
+    if (storage !== null) storage.setItem('vel-whole-pixels', wholeOnly ? 'yes' : 'no');
+    layout();
+  });
+
+  let touchShown = false;
+  // Room the touch controls take beside or below the picture, in CSS px.
+  const kSideRoom = 160;
+  const kBelowRoom = 180;
+
+  // The largest size of the picture in a width x height box: a whole factor
+  // of device pixels where that fills the box well (or where the player
+  // asked for whole pixels only), otherwise just what fits, sampled nearest.
+  function scaleFor(width, height) {
+    const fit = Math.min(width / 640, height / 480);
+    const dpr = window.devicePixelRatio || 1;
+    const whole = Math.floor(fit * dpr + 1e-6);
+    if (whole >= 1 && (wholeOnly || whole / (fit * dpr) >= 0.85)) return whole / dpr;
+    return fit;
+  }
+
+  function layout() {
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
+    let box = {x: 0, y: 0, width, height};
+    let place = 'over';
+    if (touchShown) {
+      // Beside the picture, below it, or over its edges: whichever leaves
+      // the picture nearly as large as it can be.
+      const full = Math.min(width / 640, height / 480);
+      const side = Math.min(Math.max(0, width - 2 * kSideRoom) / 640, height / 480);
+      const below = Math.min(width / 640, Math.max(0, height - kBelowRoom) / 480);
+      if (Math.max(side, below) >= 0.9 * full) {
+        if (side >= below) {
+          place = 'side';
+          box = {x: kSideRoom, y: 0, width: width - 2 * kSideRoom, height};
+        } else {
+          place = 'below';
+          box = {x: 0, y: 0, width, height: height - kBelowRoom};
+        }
+      }
+    }
+    const scale = scaleFor(box.width, box.height);
+    const dpr = window.devicePixelRatio || 1;
+    const w = 640 * scale;
+    const h = 480 * scale;
+    // On whole device pixels, so that a whole factor stays crisp.
+    const left = Math.round((box.x + (box.width - w) / 2) * dpr) / dpr;
+    const top = Math.round((box.y + (box.height - h) / 2) * dpr) / dpr;
+    Object.assign(canvas.style, {left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px'});
+    touch.dataset.place = place;
+    const nameBox = nameField.parentElement.style;
+    nameBox.left = left + 'px';
+    nameBox.width = w + 'px';
+    nameBox.top = (top + h * 0.5) + 'px';
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
+
+  // ---- Touch controls: shown after a touch, hidden after a key or a
+  // gamepad, back with the next touch.
+  function showTouch(shown) {
+    if (shown === touchShown) return;
+    touchShown = shown;
+    touch.hidden = !shown;
+    layout();
+  }
+  window.addEventListener('pointerdown', event => {
+    if (event.pointerType === 'touch') showTouch(true);
+  }, true);
+  window.addEventListener('keydown', event => {
+    // Keys the page sends itself, and the name field's, say nothing about a keyboard.
+    if (event.isTrusted && event.target !== nameField) showTouch(false);
+  }, true);
+
+  // The pad: eight directions from where the thumb is against its middle;
+  // the thumb may slide from one direction to the next without lifting.
+  const padHeld = new Set();
+  let padPointer = null;
+  function padSet(wanted) {
+    for (const name of [...padHeld]) {
+      if (!wanted.has(name)) {
+        padHeld.delete(name);
+        hold(name, false);
+      }
+    }
+    for (const name of wanted) {
+      if (!padHeld.has(name)) {
+        padHeld.add(name);
+        hold(name, true);
+      }
+    }
+    for (const part of pad.querySelectorAll('[data-vel-key]')) {
+      part.classList.toggle('held', padHeld.has(part.dataset.velKey));
+    }
+  }
+  function padAim(event) {
+    const rect = pad.getBoundingClientRect();
+    const dx = event.clientX - (rect.left + rect.width / 2);
+    const dy = event.clientY - (rect.top + rect.height / 2);
+    const wanted = new Set();
+    // A small middle where nothing is held.
+    if (Math.hypot(dx, dy) < rect.width * 0.12) return wanted;
+    // Eight sectors of 45 degrees: a diagonal holds both of its arrows.
+    const sector = (Math.round(Math.atan2(dy, dx) / (Math.PI / 4)) + 8) % 8;
+    if (sector === 7 || sector === 0 || sector === 1) wanted.add('right');
+    if (sector >= 3 && sector <= 5) wanted.add('left');
+    if (sector >= 1 && sector <= 3) wanted.add('down');
+    if (sector >= 5 && sector <= 7) wanted.add('up');
+    return wanted;
+  }
+  pad.addEventListener('pointerdown', event => {
+    event.preventDefault();
+    if (padPointer !== null) return;
+    padPointer = event.pointerId;
+    pad.setPointerCapture(event.pointerId);
+    padSet(padAim(event));
+  });
+  pad.addEventListener('pointermove', event => {
+    if (event.pointerId === padPointer) padSet(padAim(event));
+  });
+  const padLift = event => {
+    if (event.pointerId !== padPointer) return;
+    padPointer = null;
+    padSet(new Set());
+  };
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) pad.addEventListener(type, padLift);
+
+  // The buttons: held while touched, each touch on its own.
+  for (const button of touch.querySelectorAll('button[data-vel-key]')) {
+    const pointers = new Set();
+    const name = button.dataset.velKey;
+    button.addEventListener('pointerdown', event => {
+      event.preventDefault();
+      button.setPointerCapture(event.pointerId);
+      if (pointers.size === 0) {
+        hold(name, true);
+        button.classList.add('held');
+      }
+      pointers.add(event.pointerId);
+    });
+    const lift = event => {
+      if (!pointers.delete(event.pointerId) || pointers.size > 0) return;
+      hold(name, false);
+      button.classList.remove('held');
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, lift);
+  }
+
+  // A tap on the picture on the title screen starts a game, as Space does.
+  let tapStart = null;
+  canvas.addEventListener('pointerdown', event => {
+    // Held, so that the lift comes here even if the picture moves meanwhile
+    // (the first touch brings the touch controls in).
+    canvas.setPointerCapture(event.pointerId);
+    tapStart = {x: event.clientX, y: event.clientY};
+  });
+  canvas.addEventListener('pointerup', event => {
+    const start = tapStart;
+    tapStart = null;
+    if (start === null || screenNow !== 0) return;
+    if (Math.hypot(event.clientX - start.x, event.clientY - start.y) < 20) tap('space');
+  });
+
+  // No zooming, scrolling or long-press menus on the game: pinches and
+  // double taps are the game's touches. (touch-action in the style sheet
+  // does this where it is known.)
+  document.addEventListener('gesturestart', event => event.preventDefault());
+  document.addEventListener('dblclick', event => event.preventDefault());
+  document.addEventListener('contextmenu', event => {
+    if (event.target !== nameField) event.preventDefault();
+  });
+
+  // ---- Gamepads, polled at every animation frame: the desktop's mapping
+  // (standard layout: D-pad 12-15, A 0, Back 8, Start 9, left stick axes 0
+  // and 1); a stick direction counts from a good push and lets go near the
+  // middle.
+  const kButtons = [[12, 'up'], [13, 'down'], [14, 'left'], [15, 'right'], [0, 'space'], [9, 'enter'], [8, 'f5']];
+  const kPush = 16000 / 32767;
+  const kRelease = 12000 / 32767;
+  const padsHeld = new Map();  // gamepad index -> Map(input -> key name)
+  function pollGamepads() {
+    const found = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
+    const seen = new Set();
+    for (const gamepad of found) {
+      if (!gamepad || gamepad.connected === false) continue;
+      seen.add(gamepad.index);
+      if (!padsHeld.has(gamepad.index)) padsHeld.set(gamepad.index, new Map());
+      const held = padsHeld.get(gamepad.index);
+      let used = false;
+      const set = (input, name, down) => {
+        if (held.has(input) === down) return;
+        if (down) held.set(input, name);
+        else held.delete(input);
+        hold(name, down);
+        used = used || down;
+      };
+      for (const [index, name] of kButtons) {
+        const button = gamepad.buttons[index];
+        set('b' + index, name, Boolean(button && (button.pressed || button.value > 0.5)));
+      }
+      const stick = (axis, negative, positive) => {
+        const value = gamepad.axes[axis] || 0;
+        // Let go before pressing, so a stick flicked across the middle never
+        // holds both ways at once.
+        if (-value < kRelease) set('a' + axis + '-', negative, false);
+        if (value < kRelease) set('a' + axis + '+', positive, false);
+        if (-value >= kPush) set('a' + axis + '-', negative, true);
+        if (value >= kPush) set('a' + axis + '+', positive, true);
+      };
+      stick(0, 'left', 'right');
+      stick(1, 'up', 'down');
+      if (used) showTouch(false);
+    }
+    // A gamepad pulled out lets go of what it held.
+    for (const [index, held] of padsHeld) {
+      if (seen.has(index)) continue;
+      for (const name of held.values()) hold(name, false);
+      padsHeld.delete(index);
+    }
+    requestAnimationFrame(pollGamepads);
+  }
+
+  // ---- The name prompt: a real text field, so that a phone opens its
+  // keyboard. A real key press goes to the game on its own way (and never
+  // reaches the field); what a screen keyboard types arrives as text and is
+  // sent on as the key presses of its letters.
+  nameField.addEventListener('input', () => {
+    for (const character of nameField.value) {
+      const upper = character.toUpperCase();
+      if (/^[A-Z]$/.test(upper)) typeKey({key: character, code: 'Key' + upper});
+      else if (/^[0-9]$/.test(character)) typeKey({key: character, code: 'Digit' + character});
+    }
+    nameField.value = '';
+  });
+  function typeKey(init) {
+    send(true, init);
+    send(false, init);
+  }
+  nameField.form.addEventListener('submit', event => {
+    event.preventDefault();
+  });
+
+  function onScreen(screen) {
+    screenNow = screen;
+    const prompt = screen === 2;
+    nameField.parentElement.hidden = !prompt;
+    document.body.dataset.screen = ['title', 'playing', 'name'][screen];
+    if (prompt) {
+      nameField.value = '';
+      nameField.focus({preventScroll: true});
+    } else if (document.activeElement === nameField) {
+      nameField.blur();
+    }
+  }
+
+  // ---- Full screen: the whole page, so that its buttons stay at hand.
+  // The button and Alt+Enter (through the game's keys) both come here.
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+      return;
+    }
+    const root = document.documentElement;
+    const request = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (!request) return;
+    Promise.resolve(request.call(root, {navigationUI: 'hide'}))
+      .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+      .catch(() => {});  // a phone without orientation lock keeps its own
+  }
+  const full = $('vel-full');
+  full.addEventListener('click', () => { toggleFullScreen(); full.blur(); });
+  if (!(document.documentElement.requestFullscreen || document.documentElement.webkitRequestFullscreen)) {
+    full.hidden = true;
+  }
+
+  // ---- Help.
+  const help = $('vel-help');
+  $('vel-help-open').addEventListener('click', event => { help.hidden = false; event.currentTarget.blur(); });
+  $('vel-help-close').addEventListener('click', () => { help.hidden = true; });
+
+  // ---- Loading.
+  const progress = $('vel-progress');
+  function loadingDone() {
+    $('vel-loading').hidden = true;
+  }
+  function loadFailed(what) {
+    $('vel-loading').hidden = true;
+    showMessage('Vel could not be loaded (' + what + '). Check the connection and reload the page.');
+  }
+  const onLoadError = event => {
+    if (window.velFirstFrameMs === undefined) loadFailed(event.message || 'an error');
+  };
+  window.addEventListener('error', onLoadError);
+
+  window.velEnded = () => {
+    const box = $('vel-message');
+    if (box.hidden) showMessage('Vel has ended. Reload the page to play again.');
+  };
+
+  function fromBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  // A scripted run, as vel-replay does it; the result goes to window.velReplay.
+  async function runReplay() {
+    const finish = result => { window.velReplay = Object.assign({done: true}, result); };
+    let script;
+    try {
+      const response = await fetch(replay);
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      script = await response.text();
+    } catch (error) {
+      finish({exitCode: 2, error: 'vel-replay: cannot read the script ' + replay + ': ' + error.message});
+      return;
+    }
+    for (const entry of params.getAll('file')) {
+      const colon = entry.indexOf(':');
+      const name = colon > 0 ? entry.slice(0, colon) : '';
+      if (!/^[A-Za-z0-9_.-]+$/.test(name) || name.startsWith('.')) {
+        finish({exitCode: 2, error: 'vel-replay: file needs NAME:BASE64 with a plain file name: ' + entry});
+        return;
+      }
+      try {
+        Module.FS.writeFile('/vel/' + name, fromBase64(entry.slice(colon + 1)));
+      } catch (error) {
+        finish({exitCode: 2, error: 'vel-replay: the file ' + name + ' is not base64'});
+        return;
+      }
+    }
+    const frames = params.has('frames') ? params.get('frames') : '';
+    if (frames !== '' && !/^[0-9]{1,9}$/.test(frames)) {
+      finish({exitCode: 2, error: 'vel-replay: --frames needs a whole number'});
+      return;
+    }
+    Module.FS.writeFile('/replay-script', script);
+    const exitCode = Module.ccall('vel_replay', 'number',
+      ['string', 'string', 'string', 'number', 'number'],
+      [replay, '/replay-script', '/replay-trace', frames === '' ? -1 : Number(frames),
+       params.get('blits') === '1' ? 1 : 0]);
+    const error = Module.ccall('vel_replay_error', 'string', [], []);
+    if (error) {
+      finish({exitCode, error});
+    } else {
+      finish({exitCode, trace: Module.FS.readFile('/replay-trace', {encoding: 'utf8'})});
+    }
+  }
+
+  // ---- Loading. The program, its code and its pictures and sounds come
+  // gzip-compressed (a third of their size, from any server) and are
+  // unpacked here; a browser that cannot unpack takes the plain files.
+  const packed = typeof DecompressionStream === 'function';
+  const arrived = {};
+  const expected = {};
+  function showProgress() {
+    const sum = table => Object.values(table).reduce((a, b) => a + b, 0);
+    const [loaded, total] = [sum(arrived), sum(expected)];
+    if (total <= 0) return;
+    progress.max = total;
+    progress.value = loaded;
+    $('vel-progress-text').textContent = `${(loaded / 1048576).toFixed(1)} of ${(total / 1048576).toFixed(1)} MB`;
+  }
+  async function download(name) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    expected[name] = Number(response.headers.get('Content-Length')) || 0;
+    const parts = [];
+    let size = 0;
+    if (response.body && response.body.getReader) {
+      const reader = response.body.getReader();
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        parts.push(value);
+        size += value.length;
+        arrived[name] = size;
+        showProgress();
+      }
+    } else {
+      parts.push(new Uint8Array(await response.arrayBuffer()));
+    }
+    const bytes = new Blob(parts);
+    const head = new Uint8Array(await bytes.slice(0, 2).arrayBuffer());
+    // A server may have unpacked it on the way already.
+    if (head[0] !== 0x1f || head[1] !== 0x8b) return bytes;
+    return new Response(bytes.stream().pipeThrough(new DecompressionStream('gzip'))).blob();
+  }
+  async function load() {
+    const script = document.createElement('script');
+    script.onerror = () => loadFailed('game.js');
+    if (packed) {
+      const [code, program, data] = await Promise.all(
+        ['game.js.gz', 'game.wasm.gz', 'game.data.gz'].map(download));
+      const [programBytes, dataBytes] = await Promise.all([program.arrayBuffer(), data.arrayBuffer()]);
+      Module.getPreloadedPackage = () => dataBytes;
+      Module.instantiateWasm = (imports, done) => {
+        WebAssembly.instantiate(programBytes, imports).then(result => done(result.instance),
+          error => loadFailed('game.wasm: ' + error));
+        return {};
+      };
+      script.src = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+    } else {
+      script.src = 'game.js';
+    }
+    document.body.appendChild(script);
+  }
+
+  // Offline play and installing: the service worker keeps this build's
+  // files. Registered once the game runs, so that it takes them from what
+  // the page has just loaded instead of loading them a second time.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || replay !== null || !packed) return;
+    navigator.serviceWorker.register('sw.js').catch(error => console.warn('Vel: no offline play: ' + error));
+  }
+
+  window.Module = {
+    // The game reads its pictures and sounds itself; the loader need not
+    // decode them as images and audio elements on the way in.
+    noImageDecoding: true,
+    noAudioDecoding: true,
+    // "Downloading data... (loaded/total)" while the plain data file comes.
+    setStatus(text) {
+      const got = /\((\d+)\/(\d+)\)/.exec(text || '');
+      if (!got) return;
+      arrived['game.data'] = Number(got[1]);
+      expected['game.data'] = Number(got[2]);
+      showProgress();
+    },
+    onAbort: what => loadFailed(String(what)),
+    onRuntimeInitialized() {
+      window.velRuntimeMs = performance.now();
+      if (replay !== null) {
+        loadingDone();
+        runReplay();
+      } else {
+        Module.ccall('vel_play', null, [], []);
+      }
+    },
+    printErr: text => console.warn(text),
+    onVelFullScreen: toggleFullScreen,
+    onVelScreen: onScreen,
+    // When the first picture came, in ms from the start of the page load.
+    onVelFrame: count => {
+      if (count !== 1) return;
+      window.velFirstFrameMs = performance.now();
+      loadingDone();
+      window.removeEventListener('error', onLoadError);
+      keepForOffline();
+    },
+  };
+
+  showTouch(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  layout();
+  requestAnimationFrame(pollGamepads);
+  load().catch(error => loadFailed(error.message));
+})();
