@@ -109,6 +109,15 @@
     const top = Math.round((box.y + (box.height - h) / 2) * dpr) / dpr;
     Object.assign(canvas.style, {left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px'});
     touch.dataset.place = place;
+    // The help and full-screen buttons: in the top right corner when that
+    // lies beside or above the picture, else at the middle of its top
+    // edge, where the game shows nothing (the energy and the score are at
+    // the sides).
+    const corner = $('vel-corner').style;
+    const clear = width - (left + w) >= 100 || top >= 56;
+    corner.right = clear ? '6px' : 'auto';
+    corner.left = clear ? 'auto' : (left + w / 2) + 'px';
+    corner.transform = clear ? '' : 'translateX(-50%)';
     const nameBox = nameField.parentElement.style;
     nameBox.left = left + 'px';
     nameBox.width = w + 'px';
