@@ -1,5 +1,6 @@
 // The game on the desktop: SDL2 behind our own platform interfaces.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,33 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/silent_sound.h"
 #include "platform/utf8_path.h"
+#include "replay/demo.h"
+
+namespace {
+
+// The last session, kept in the save folder as a demo to share after the
+// fact; each session replaces it.
+constexpr const char* kLastSessionDemo = "last-session.demo";
+// Exit statuses of a demo watched with --demo that did not run true, and of
+// one stopped (or cut short) before its last frame, which cannot be checked.
+constexpr int kDemoDiffers = 4;
+constexpr int kDemoUnchecked = 5;
+
+// A fresh folder for a watched demo's saves, so the player's own stay
+// untouched.
+bool makeScratchFolder(std::filesystem::path& out) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    out = base / ("vel-demo-" + std::to_string(static_cast<unsigned>(std::rand())) + "-" +
+                  std::to_string(attempt));
+    if (std::filesystem::create_directory(out, error)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const vel::Options options = vel::parseOptions(vel::utf8Arguments(argc, argv));
@@ -30,6 +58,35 @@ int main(int argc, char** argv) {
     case vel::Options::Action::Play:
       break;
   }
+
+  // A demo to watch is read, and a demo to record is opened, before the
+  // window opens: a bad file ends the program here, with its reason.
+  vel::Script demo;
+  vel::DemoRecorder recorder;
+  std::string why;
+  if (!options.demoPath.empty()) {
+    std::string text;
+    vel::ScriptError error;
+    if (!vel::readScriptText(options.demoPath, text, why)) {
+      std::fprintf(stderr, "vel: %s\n", why.c_str());
+      return 2;
+    }
+    if (!vel::parseScript(text, demo, error)) {
+      std::fprintf(stderr, "vel: %s line %d: %s\n", options.demoPath.c_str(), error.line,
+                   error.message.c_str());
+      return 2;
+    }
+    if (!demo.isDemo()) {
+      std::fprintf(stderr, "vel: %s is a replay script, not a demo (it has no 'demo' line)\n",
+                   options.demoPath.c_str());
+      return 2;
+    }
+  }
+  if (!options.recordPath.empty() && !recorder.open(vel::utf8Path(options.recordPath), why)) {
+    std::fprintf(stderr, "vel: %s\n", why.c_str());
+    return 2;
+  }
+  const bool watching = demo.isDemo();
 
   vel::SdlPlatform sdl;
   const vel::GameFolders folders = vel::chooseFolders(VEL_DATA_FROM_PROGRAM, sdl.folders());
@@ -65,14 +122,54 @@ int main(int argc, char** argv) {
   sdl.chooseWindow(choice);
 
   vel::SilentSound silent;
-  vel::Platform platform{sdl.windows(), sdl.presenter(), sdl.images(),
-                         options.noSound ? static_cast<vel::SoundDevice&>(silent) : sdl.sound()};
+  vel::SoundDevice& sound = options.noSound ? static_cast<vel::SoundDevice&>(silent) : sdl.sound();
+  vel::DemoPlayer player(demo, sdl.windows(), sdl.presenter());
+  vel::Platform platform = watching
+                               ? player.wrap(sdl.images(), sound)
+                               : vel::Platform{sdl.windows(), sdl.presenter(), sdl.images(), sound};
   auto program = std::make_unique<vel::Program>(platform);
   program->saveFolder = folders.saves;
   program->savesKept = !folders.saves.empty();
   program->dataFolder = folders.data;
   program->soundBank.soundOn = !options.noSound && settings.sound ? 1 : 0;
+
+  std::filesystem::path scratch;
+  if (watching) {
+    // The demo's saves, in a folder of their own; the player's saves,
+    // settings and last session stay as they are.
+    if (!makeScratchFolder(scratch) || !vel::writeDemoSaves(scratch, demo.demo.saves, why)) {
+      std::fprintf(stderr, "vel: cannot make a folder for the demo's saves\n");
+      if (!scratch.empty()) std::filesystem::remove_all(scratch, error);
+      return 1;
+    }
+    program->saveFolder = scratch;
+    // The sound switch is part of the game's state; --no-sound only keeps
+    // the device closed.
+    program->soundBank.soundOn = demo.demo.soundOn ? 1 : 0;
+    player.attach(*program);
+  } else {
+    if (options.recordPath.empty() && !recorder.open(folders.saves / kLastSessionDemo, why)) {
+      std::fprintf(stderr, "Vel: the last session is not kept: %s\n", why.c_str());
+    }
+    recorder.attach(*program);
+  }
   const int exitCode = program->run(1);
+  recorder.finish();
+
+  if (watching) {
+    program.reset();
+    std::filesystem::remove_all(scratch, error);
+    if (exitCode != 0) return exitCode;
+    std::fprintf(stderr, "vel: %s: %s\n", options.demoPath.c_str(), player.report().c_str());
+    switch (player.outcome()) {
+      case vel::DemoPlayer::Outcome::True:
+        return 0;
+      case vel::DemoPlayer::Outcome::Differs:
+        return kDemoDiffers;
+      case vel::DemoPlayer::Outcome::Stopped:
+        return kDemoUnchecked;
+    }
+  }
 
   if (exitCode == 0 && !settingsFile.empty()) {
     // Remember what the player changed while playing; a choice made on the

@@ -11,6 +11,8 @@ const char* const kUsageText =
     "  --window       play in a window\n"
     "  --scale N      show the picture N times its size in a window (1 to 16)\n"
     "  --no-sound     play without opening a sound device\n"
+    "  --record FILE  write this game as a demo to FILE\n"
+    "  --demo FILE    watch the demo in FILE (Tab: fast-forward, Escape: stop)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -58,6 +60,11 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.fullScreen = 0;
     } else if (arg == "--no-sound") {
       options.noSound = true;
+    } else if (arg == "--record" || arg == "--demo") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        return refuse("option '" + arg + "' needs a file");
+      }
+      (arg == "--record" ? options.recordPath : options.demoPath) = args[++i];
     } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
       std::string value;
       if (arg == "--scale") {
@@ -78,6 +85,9 @@ Options parseOptions(const std::vector<std::string>& args) {
   // A factor asks for a window of that size; only --fullscreen beside it
   // keeps the whole screen (the factor then waits for Alt+Enter).
   if (options.scale > 0 && options.fullScreen < 0) options.fullScreen = 0;
+  if (!options.recordPath.empty() && !options.demoPath.empty()) {
+    return refuse("--record and --demo cannot be given together");
+  }
   return options;
 }
 

@@ -12,6 +12,10 @@ struct Options {
   int fullScreen = -1;
   int scale = -1;
   bool noSound = false;
+  // Where to write this session as a demo (--record), and the demo to play
+  // instead of a game (--demo); empty: none.
+  std::string recordPath;
+  std::string demoPath;
   // Why the line was refused, for Action::Usage.
   std::string error;
 };

@@ -115,11 +115,13 @@ void WindowSystem::postQuitMessage(int exitCode) {
 
 void WindowSystem::postKey(bool down, uint32_t virtualKey) {
   if (!exists_) return;
+  if (filter_ != nullptr && !filter_->onKey(down, virtualKey & 0xFF)) return;
   input_.push_back(Message{down ? msg::kKeyDown : msg::kKeyUp, virtualKey & 0xFF, 0});
 }
 
 void WindowSystem::postMenuCommand(uint32_t commandId) {
   if (!exists_) return;
+  if (filter_ != nullptr && !filter_->onMenuCommand(commandId & 0xFFFF)) return;
   input_.push_back(Message{msg::kCommand, commandId & 0xFFFF, 0});
 }
 

@@ -40,6 +40,16 @@ class WindowProcedure {
 
 class WindowSystem;
 
+// Sees every key and menu command a backend hands in, before it is queued:
+// a recording writes them down, a demo playing keeps the player's keys from
+// the game. False drops the input.
+class InputFilter {
+ public:
+  virtual ~InputFilter() = default;
+  virtual bool onKey(bool down, uint32_t virtualKey) = 0;
+  virtual bool onMenuCommand(uint32_t commandId) = 0;
+};
+
 // The sizes of the owner window's frame, caption and menu, the same on every
 // backend (so the window measures 648 x 526); 0 for any other metric.
 int windowFrameMetric(int index);
@@ -89,6 +99,8 @@ class WindowSystem {
   // included), a key-up, or a menu command.
   void postKey(bool down, uint32_t virtualKey);
   void postMenuCommand(uint32_t commandId);
+  // Passes that input through a filter first; null: none.
+  void setInputFilter(InputFilter* filter) { filter_ = filter; }
   // Whether a key is down, as of the messages taken from the queue so far.
   bool keyDown(uint32_t virtualKey) const;
 
@@ -107,6 +119,7 @@ class WindowSystem {
 
   WindowBackend& backend_;
   WindowProcedure* procedure_ = nullptr;
+  InputFilter* filter_ = nullptr;
   bool registered_ = false;
   bool exists_ = false;
   bool shown_ = false;

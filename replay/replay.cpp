@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/utf8_path.h"
+#include "replay/demo.h"
 #include "replay/field_rules.h"
 #include "replay/session.h"
 
@@ -55,9 +56,15 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   session.setScript(options.events, options.lastFrame);
   session.traceTo(options.trace, options.blits);
   session.showOn(options.display);
+  session.program->saveFolder = options.saveFolder;
+  if (options.soundOn >= 0) session.program->soundBank.soundOn = options.soundOn;
   Checker checker(*session.program);
   session.onFrame = [&](int64_t frame) {
     if (options.check) checker.frame(frame);
+    if (frame == options.checksumFrame) {
+      checker.checked.checksumTaken = true;
+      checker.checked.checksum = worldChecksum(frame, *session.program);
+    }
     const auto shot = options.shots.find(frame);
     if (shot != options.shots.end() && !session.presenter.front.empty() &&
         !writeScreenshot(shot->second, session.presenter.front.data())) {
@@ -66,8 +73,47 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
     }
   };
   const int exitCode = session.run();
+  checker.checked.framesRun = session.framesRun;
   if (check != nullptr) *check = checker.checked;
   return exitCode;
+}
+
+void prepareReplay(const Script& script, int64_t frames, ReplayOptions& options) {
+  options.events = script.events;
+  const DemoHeader& demo = script.demo;
+  if (frames < 0 && demo.endFrame >= 0) frames = demo.endFrame;
+  options.lastFrame = frames >= 0 ? frames : lastScriptFrame(options.events);
+  options.checksumFrame = demo.endFrame >= 0 && frames == demo.endFrame ? demo.endFrame : -1;
+  if (script.isDemo()) options.soundOn = demo.soundOn ? 1 : 0;
+}
+
+int demoVerdict(const Script& script, const ReplayOptions& options, const ReplayCheck& check,
+                std::string& message) {
+  const DemoHeader& demo = script.demo;
+  message.clear();
+  if (!script.isDemo()) return 0;
+  if (demo.endFrame < 0) {
+    message = "has no end line (cut short): played unchecked";
+    return 0;
+  }
+  const std::string end = std::to_string(demo.endFrame);
+  if (options.checksumFrame < 0) {
+    message = "played to frame " + std::to_string(options.lastFrame) + ", not to its last frame " +
+              end + ": unchecked";
+    return 0;
+  }
+  if (!check.checksumTaken) {
+    message = "frame " + std::to_string(check.framesRun - 1) +
+              ": the game ended there, before the demo's last frame " + end;
+    return kDemoDiffers;
+  }
+  if (check.checksum != demo.checksum) {
+    message = "frame " + end + ": the world differs from the demo's (checksum " +
+              checksumText(check.checksum) + ", the demo says " + checksumText(demo.checksum) + ")";
+    return kDemoDiffers;
+  }
+  message = "ran true to its last frame " + end;
+  return 0;
 }
 
 bool writeScreenshot(const std::string& path, const uint16_t* pixels) {

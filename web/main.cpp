@@ -16,6 +16,7 @@
 #include "platform/frame_pacer.h"
 #include "platform/replace_file.h"
 #include "platform/web/web_platform.h"
+#include "replay/demo.h"
 #include "replay/replay.h"
 #include "replay/trace.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kGameDir = "/vel";
 constexpr const char* kSaveDir = "/saves";
 constexpr const char* kSaveFiles[] = {"HighscoreNames.sav", "Highscore.sav", "Level.sav"};
 constexpr int kSaveFileCount = 3;
+// Where a replayed demo's saves are put.
+constexpr const char* kDemoSaveDir = "/demo-saves";
 
 bool readFile(const std::string& path, std::string& out) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -145,9 +148,16 @@ struct WebGame {
   vel::BmpImageDecoder images;
   vel::WebSound sound;
   vel::Platform platform{windows, presenter, images, sound};
-  std::unique_ptr<vel::Program> program;
   vel::FramePacer pacer;
   SaveMirror saves;
+  // The session so far, offered by the page as a demo to download.
+  vel::DemoRecorder recorder;
+  // A demo being watched instead (index.html?demo=URL), and what plays it.
+  vel::Script demo;
+  std::unique_ptr<vel::DemoPlayer> player;
+  std::unique_ptr<vel::Platform> demoPlatform;
+  // Last, so it goes first: it holds the parts above.
+  std::unique_ptr<vel::Program> program;
 };
 
 WebGame* game = nullptr;
@@ -173,7 +183,22 @@ void tellScreen() {
 
 void ended() {
   game->program.reset();
-  game->saves.keep();
+  if (game->player != nullptr) {
+    // The demo's saves stayed in their own folder; the player's are as they were.
+    const std::string report = game->player->report();
+    const int outcome = static_cast<int>(game->player->outcome());
+    std::printf("vel: %s\n", report.c_str());
+    // outcome: 0 ran true, 1 differs, 2 stopped before its last frame.
+    EM_ASM(
+        {
+          window.velDemoResult = {};
+          window.velDemoResult.outcome = $0;
+          window.velDemoResult.report = UTF8ToString($1);
+        },
+        outcome, report.c_str());
+  } else {
+    game->saves.keep();
+  }
   EM_ASM({
     if (window.velEnded) window.velEnded();
   });
@@ -190,7 +215,13 @@ bool runOneFrame(vel::Program& program) {
 }
 
 EM_BOOL tick(double now, void*) {
-  const int due = game->pacer.framesDue(now);
+  int due = game->pacer.framesDue(now);
+  if (game->player != nullptr) {
+    // The title before a demo's first game passes at once; fast-forward
+    // runs several frames for one.
+    if (game->player->passingTitle()) due = 600;
+    if (game->player->fastForward()) due *= 8;
+  }
   for (int i = 0; i < due; ++i) {
     if (!runOneFrame(*game->program)) {
       ended();
@@ -217,11 +248,61 @@ EMSCRIPTEN_KEEPALIVE void vel_play_ready() {
   game->saves.restore();
   SaveMirror::watch();
   game->program = std::make_unique<vel::Program>(game->platform);
+  game->recorder.keepText = true;
+  game->recorder.attach(*game->program);
   if (!game->program->start(1)) {
     ended();
     return;
   }
   emscripten_request_animation_frame_loop(tick, nullptr);
+}
+
+// Watches the demo the page has written to demoPath, in real time; the
+// verdict goes to window.velDemoResult. Returns 2 (the reason in
+// vel_replay_error) for a file that is not a demo, else 0.
+EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
+  replayError.clear();
+  if (game != nullptr || ::chdir(kGameDir) != 0) return 2;
+  std::string text;
+  vel::ScriptError error;
+  auto watched = std::make_unique<WebGame>();
+  if (!readFile(demoPath, text)) {
+    replayError = std::string("vel: cannot read the demo ") + demoName;
+    return 2;
+  }
+  if (!vel::parseScript(text, watched->demo, error) || !watched->demo.isDemo()) {
+    replayError = std::string("vel: ") + demoName + " line " + std::to_string(error.line) + ": " +
+                  (error.message.empty() ? "not a demo (no 'demo' line)" : error.message);
+    return 2;
+  }
+  std::string why;
+  std::error_code ignored;
+  std::filesystem::create_directories(kDemoSaveDir, ignored);
+  if (!vel::writeDemoSaves(kDemoSaveDir, watched->demo.demo.saves, why)) {
+    replayError = "vel: " + why;
+    return 2;
+  }
+  game = watched.release();
+  game->player = std::make_unique<vel::DemoPlayer>(game->demo, game->windows, game->presenter);
+  game->demoPlatform =
+      std::make_unique<vel::Platform>(game->player->wrap(game->images, game->sound));
+  game->program = std::make_unique<vel::Program>(*game->demoPlatform);
+  game->program->saveFolder = kDemoSaveDir;
+  game->program->soundBank.soundOn = game->demo.demo.soundOn ? 1 : 0;
+  game->player->attach(*game->program);
+  if (!game->program->start(1)) {
+    ended();
+    return 0;
+  }
+  emscripten_request_animation_frame_loop(tick, nullptr);
+  return 0;
+}
+
+// The session played so far as a demo file (the page's download button).
+EMSCRIPTEN_KEEPALIVE const char* vel_session_demo() {
+  static std::string demo;
+  demo = game != nullptr && game->player == nullptr ? game->recorder.demoSoFar() : std::string();
+  return demo.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void vel_play() {
@@ -256,14 +337,26 @@ EMSCRIPTEN_KEEPALIVE int vel_replay(const char* scriptName, const char* scriptPa
     return 2;
   }
   vel::ReplayOptions options;
+  vel::Script script;
   vel::ScriptError error;
-  if (!vel::parseScript(text, options.events, error)) {
+  if (!vel::parseScript(text, script, error)) {
     replayError = std::string("vel-replay: ") + scriptName + " line " + std::to_string(error.line) +
                   ": " + error.message;
     return 2;
   }
-  options.lastFrame = frames >= 0 ? frames : vel::lastScriptFrame(options.events);
+  vel::prepareReplay(script, frames, options);
   options.blits = blits != 0;
+  if (script.isDemo()) {
+    // A demo brings its own saves, kept apart from the player's.
+    std::string why;
+    options.saveFolder = kDemoSaveDir;
+    std::error_code ignored;
+    std::filesystem::create_directories(options.saveFolder, ignored);
+    if (!vel::writeDemoSaves(options.saveFolder, script.demo.saves, why)) {
+      replayError = "vel-replay: " + why;
+      return 2;
+    }
+  }
   std::FILE* trace = std::fopen(tracePath, "wb");
   if (trace == nullptr) {
     replayError = "vel-replay: cannot write the trace";
@@ -272,9 +365,13 @@ EMSCRIPTEN_KEEPALIVE int vel_replay(const char* scriptName, const char* scriptPa
   options.trace = trace;
   vel::WebPresenter shown;
   options.display = &shown;
-  const int exitCode = vel::runReplay(options);
+  vel::ReplayCheck check;
+  const int exitCode = vel::runReplay(options, &check);
   std::fclose(trace);
-  return exitCode;
+  std::string verdict;
+  const int demoStatus = vel::demoVerdict(script, options, check, verdict);
+  if (!verdict.empty()) replayError = std::string("vel-replay: ") + scriptName + " " + verdict;
+  return demoStatus != 0 ? demoStatus : exitCode;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vel_replay_error() {

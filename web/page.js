@@ -11,6 +11,7 @@
   const nameField = $('vel-name');
   const params = new URLSearchParams(location.search);
   const replay = params.get('replay');
+  const demo = params.get('demo');
   const storage = (() => {
     try {
       return window.localStorage;
@@ -108,6 +109,15 @@
     const top = Math.round((box.y + (box.height - h) / 2) * dpr) / dpr;
     Object.assign(canvas.style, {left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px'});
     touch.dataset.place = place;
+    // The help and full-screen buttons: in the top right corner when that
+    // lies beside or above the picture, else at the middle of its top
+    // edge, where the game shows nothing (the energy and the score are at
+    // the sides).
+    const corner = $('vel-corner').style;
+    const clear = width - (left + w) >= 100 || top >= 56;
+    corner.right = clear ? '6px' : 'auto';
+    corner.left = clear ? 'auto' : (left + w / 2) + 'px';
+    corner.transform = clear ? '' : 'translateX(-50%)';
     const nameBox = nameField.parentElement.style;
     nameBox.left = left + 'px';
     nameBox.width = w + 'px';
@@ -339,6 +349,37 @@
   $('vel-help-open').addEventListener('click', event => { help.hidden = false; event.currentTarget.blur(); });
   $('vel-help-close').addEventListener('click', () => { help.hidden = true; });
 
+  // ---- Demos. The session so far as a demo file, to keep or share (vel
+  // --demo and index.html?demo=URL play it).
+  $('vel-demo').addEventListener('click', () => {
+    const text = window.Module && Module.ccall ? Module.ccall('vel_session_demo', 'string', [], []) : '';
+    if (!text) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    link.download = 'vel-session.demo';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  });
+  // A demo watched in real time (Tab fast-forwards, Escape stops); the
+  // verdict goes to window.velDemoResult ({outcome: 0 ran true, 1 differs,
+  // 2 stopped early, -1 not a demo; report}) and the console.
+  async function watchDemo() {
+    let text;
+    try {
+      const response = await fetch(demo);
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      text = await response.text();
+    } catch (error) {
+      window.velDemoResult = {outcome: -1, report: 'cannot read the demo ' + demo + ': ' + error.message};
+      return;
+    }
+    Module.FS.writeFile('/watched.demo', text);
+    if (Module.ccall('vel_watch', 'number', ['string', 'string'], [demo, '/watched.demo']) !== 0) {
+      window.velDemoResult = {outcome: -1, report: Module.ccall('vel_replay_error', 'string', [], [])};
+      console.warn(window.velDemoResult.report);
+    }
+  }
+
   // ---- Loading.
   const progress = $('vel-progress');
   function loadingDone() {
@@ -495,6 +536,9 @@
       if (replay !== null) {
         loadingDone();
         runReplay();
+      } else if (demo !== null) {
+        loadingDone();
+        watchDemo();
       } else {
         Module.ccall('vel_play', null, [], []);
       }

@@ -19,15 +19,36 @@ namespace {
 // clang-format off (the formatter does not know JavaScript's operators)
 // The picture goes to the screen through WebGL as the game draws it, 16-bit
 // 5-6-5, and the graphics card spreads it to the canvas; only where WebGL is
-// missing does the page convert it to RGBA for a 2D canvas. Returns 1 for
+// missing or slow does the page convert it to RGBA for a 2D canvas. Returns 1 for
 // WebGL, 2 for the 2D canvas, 0 for no canvas at all.
 EM_JS(int, velCanvasReady, (int width, int height), {
   const canvas = document.getElementById('vel-screen');
   if (!canvas) return 0;
   canvas.width = width;
   canvas.height = height;
-  const attributes = {alpha : false, antialias : false, depth : false, stencil : false};
-  const gl = canvas.getContext('webgl', attributes);
+  // WebGL drawn in software (no graphics card, or one the browser does not
+  // trust) costs more than the 2D canvas, chiefly for reading each picture
+  // back for the screen: the 2D canvas is used then. A spare canvas asks,
+  // since a canvas keeps the first kind of context it gave.
+  const attributes = {
+    alpha : false,
+    antialias : false,
+    depth : false,
+    stencil : false,
+    failIfMajorPerformanceCaveat : true
+  };
+  const probe = document.createElement('canvas').getContext('webgl', attributes);
+  const info = probe ? probe.getExtension('WEBGL_debug_renderer_info') : null;
+  const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+  const softwareNames = [ 'swiftshader', 'llvmpipe', 'softpipe', 'software' ];
+  const software = !probe || softwareNames.some(function(name) {
+    return renderer.toLowerCase().indexOf(name) >= 0;
+  });
+  if (probe && probe.getExtension('WEBGL_lose_context')) {
+    probe.getExtension('WEBGL_lose_context').loseContext();
+  }
+  Module.velRenderer = renderer;
+  const gl = software ? null : canvas.getContext('webgl', attributes);
   if (!gl) {
     Module.velContext = canvas.getContext('2d', {alpha : false});
     return Module.velContext ? 2 : 0;

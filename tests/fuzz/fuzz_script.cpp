@@ -1,5 +1,6 @@
-// The replay script parser on arbitrary text: it must accept or name a line,
-// never crash, and every event it accepts must be one the game can take.
+// The replay script and demo parser on arbitrary text: it must accept or
+// name a line, never crash, and every event and demo line it accepts must be
+// one the game can take.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +11,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<vel::ScriptEvent> events;
+  vel::Script script;
   vel::ScriptError error;
-  if (vel::parseScript(text, events, error)) {
-    for (const vel::ScriptEvent& e : events) {
-      if (e.frame < 1 || e.frame > 1000000000 || e.code > 0xFFFF) std::abort();
+  if (vel::parseScript(text, script, error)) {
+    int64_t previous = 0;
+    for (const vel::ScriptEvent& e : script.events) {
+      if (e.frame < 1 || e.frame > vel::kMaxScriptFrame || e.code > 0xFFFF) std::abort();
+      // A demo's frames only go up.
+      if (script.isDemo() && e.frame < previous) std::abort();
+      previous = e.frame;
+    }
+    const vel::DemoHeader& demo = script.demo;
+    if (demo.endFrame > vel::kMaxScriptFrame) std::abort();
+    for (const vel::DemoSave& save : demo.saves) {
+      if (!save.present && !save.bytes.empty()) std::abort();
+      // What was read is written back the same.
+      std::string back;
+      if (!vel::decodeBase64(vel::encodeBase64(save.bytes), back) || back != save.bytes) {
+        std::abort();
+      }
     }
   } else if (error.line < 1 || error.message.empty()) {
     std::abort();

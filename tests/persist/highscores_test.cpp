@@ -310,19 +310,26 @@ TEST_F(InterruptedSave, AFileThatCannotBeWrittenLeavesEveryOldFile) {
   }
 }
 
+// The exit status of a child that the system does not let its parent trace.
+constexpr int kCannotTrace = 77;
+
 // Runs saveHighscores in a child process and kills it (SIGKILL) as it enters
 // its `stopAt`-th system call, so that call and everything after it never
 // happen. True when the child was killed; false when it finished the save
-// first.
-bool killedSaving(const WorldState& world, const fs::path& folder, int stopAt) {
+// first, or could not be traced (then `untraceable` is set).
+bool killedSaving(const WorldState& world, const fs::path& folder, int stopAt, bool& untraceable) {
   const pid_t child = ::fork();
   if (child == 0) {
-    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kCannotTrace);
     ::raise(SIGSTOP);
     _exit(saveHighscores(world, folder) ? 0 : 1);
   }
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotTrace) {
+    untraceable = true;
+    return false;
+  }
   EXPECT_TRUE(WIFSTOPPED(status));
   ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
   int entered = 0;
@@ -375,7 +382,9 @@ TEST_F(InterruptedSave, AKillAtAnyStepLeavesTheOldSetOrTheNew) {
     fs::create_directories(folder);
     ASSERT_TRUE(saveHighscores(old_, folder));
 
-    killed = killedSaving(fresh_, folder, stopAt);
+    bool untraceable = false;
+    killed = killedSaving(fresh_, folder, stopAt, untraceable);
+    if (untraceable) GTEST_SKIP() << "this system does not let a test trace its child: skipped";
 
     WorldState loaded;
     loadHighscores(loaded, folder);

@@ -114,15 +114,35 @@ const near = (a, b) => Math.abs(a - b) <= 1;
 const tests = [];
 const test = (name, body) => tests.push({name, body});
 
-test('the page loads and shows the title screen, crisp, with no console errors', async ({page, base, problems}) => {
-  await openGame(page, base);
+test('the page loads and shows the title screen, crisp, with no console errors, by 2D canvas and by WebGL', async ({page, base, problems}) => {
+  // Headless chromium draws WebGL in software, where the page takes the 2D
+  // canvas; a renderer name of a graphics card makes it take WebGL.
+  for (const way of ['2d', 'webgl']) {
+    if (way === 'webgl') {
+      await page.evaluateOnNewDocument(() => {
+        const original = WebGLRenderingContext.prototype.getParameter;
+        WebGLRenderingContext.prototype.getParameter = function(name) {
+          return name === 0x9246 ? 'A graphics card' : original.call(this, name);  // UNMASKED_RENDERER_WEBGL
+        };
+      });
+    }
+    await openGame(page, base);
+    const gl = await page.evaluate(() => Boolean(Module.velGl));
+    if (gl !== (way === 'webgl')) fail(`the page took ${gl ? 'WebGL' : 'the 2D canvas'}, not ${way}`);
+    await checkTitle(page, way);
+  }
+  await page.waitForFunction(() => Module.velFramesShown >= 30);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+async function checkTitle(page, way) {
   const firstFrameMs = await page.evaluate(() => window.velFirstFrameMs);
-  console.log(`    first frame ${firstFrameMs.toFixed(0)} ms after the page load began`);
+  console.log(`    ${way}: first frame ${firstFrameMs.toFixed(0)} ms after the page load began`);
   // The small corner buttons sit over the picture's corner; the picture alone is looked at.
   await page.evaluate(() => { document.getElementById('vel-corner').hidden = true; });
   const box = await (await page.$('#vel-screen')).boundingBox();
   if (box.width !== 1280 || box.height !== 960) fail(`the canvas shows at ${box.width} x ${box.height}, not 2x`);
-  const shot = await page.screenshot({path: path.join(out, 'title.png'), clip: box});
+  const shot = await page.screenshot({path: path.join(out, `title-${way}.png`), clip: box});
   // The browser decodes its own screenshot; each game pixel is a 2 x 2 block.
   const decoded = await page.evaluate(async data => {
     const image = new Image();
@@ -159,11 +179,9 @@ test('the page loads and shows the title screen, crisp, with no console errors',
     if (near(pixels[3 * i], r) && near(pixels[3 * i + 1], g) && near(pixels[3 * i + 2], b)) ++same;
   }
   const share = same / (640 * 480);
-  console.log(`    ${(100 * share).toFixed(1)} % of the screen is the title picture`);
-  if (share < 0.7) fail(`only ${(100 * share).toFixed(1)} % of the screen is the title picture`);
-  await page.waitForFunction(() => Module.velFramesShown >= 30);
-  if (problems.length) fail('console: ' + problems.join('\n'));
-});
+  console.log(`    ${way}: ${(100 * share).toFixed(1)} % of the screen is the title picture`);
+  if (share < 0.7) fail(`${way}: only ${(100 * share).toFixed(1)} % of the screen is the title picture`);
+}
 
 test('replays in the browser give the same traces as vel-replay, blits included', async ({page, base, problems}) => {
   const runs = [];

@@ -85,6 +85,38 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
   console.log(`level 8 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
   await page.screenshot({path: path.join(out, 'level8.png')});
 
+  // The README's pictures of a phone held sideways and upright and of a
+  // tablet, touch controls shown.
+  const touchAt = async (target, type, points) => {
+    const session = await target.target().createCDPSession();
+    await session.send('Input.dispatchTouchEvent', {type, touchPoints: points.map(([x, y]) => ({x, y}))});
+    return session;
+  };
+  for (const [name, width, height, startGame] of [['phone-landscape', 844, 390, true],
+    ['phone-portrait', 390, 844, false], ['tablet', 1180, 820, true]]) {
+    const device = await browser.newPage();
+    await device.emulate({viewport: {width, height, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+      isLandscape: width > height}, userAgent: await browser.userAgent()});
+    await openGame(device, base);
+    const box = await (await device.$('#vel-screen')).boundingBox();
+    let session = await touchAt(device, 'touchStart', [[box.x + box.width / 2, box.y + box.height / 2]]);
+    await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    if (!startGame) {
+      // Back to the title: the tap started a game. A reload keeps the controls once touched again.
+      await openGame(device, base);
+      session = await touchAt(device, 'touchStart', [[2, 70]]);
+      await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+      await sleep(300);
+    } else {
+      await sleep(5500);
+      const pad = await (await device.$('#vel-pad')).boundingBox();
+      session = await touchAt(device, 'touchStart', [[pad.x + pad.width * 0.85, pad.y + pad.height * 0.5]]);
+      await sleep(1800);
+    }
+    await device.screenshot({path: path.join(out, `${name}.png`)});
+    await device.close();
+  }
+
   fs.writeFileSync(path.join(site, 'bench.html'),
     '<!DOCTYPE html><title>bench</title><script>var Module = {};</script><script src="bench.js"></script>\n');
   await page.goto(`${base}/bench.html`);

@@ -11,13 +11,14 @@
 
 #include "platform/standard_output.h"
 #include "platform/utf8_path.h"
+#include "replay/demo.h"
 #include "replay/replay.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vel-replay [--dir DIR] [--frames N] [--trace FILE] [--blits] [--shot K:FILE]... "
-    "[--check] SCRIPT\n";
+    "usage: vel-replay [--dir DIR] [--saves DIR] [--frames N] [--trace FILE] [--blits] "
+    "[--shot K:FILE]... [--check] SCRIPT|DEMO\n";
 
 int usage(const std::string& why) {
   std::fprintf(stderr, "vel-replay: %s\n%s", why.c_str(), kUsage);
@@ -33,12 +34,37 @@ bool parseCount(const std::string& text, int64_t& value) {
   return true;
 }
 
+// A fresh folder for a demo's saves, under the system's temporary folder.
+bool makeScratchFolder(std::filesystem::path& out) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    out = base / ("vel-replay-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(out, error)) return true;
+  }
+  return false;
+}
+
+// The game's folder when none is given and the working directory is not one:
+// the one beside the tool (a build's game/, or the tool's own folder).
+std::string findGameFolder(const char* argv0) {
+  std::error_code error;
+  if (std::filesystem::is_directory("Graphics", error)) return {};
+  const std::filesystem::path self = std::filesystem::absolute(argv0, error).parent_path();
+  for (const std::filesystem::path& candidate : {self / "game", self}) {
+    if (std::filesystem::is_directory(candidate / "Graphics", error)) return candidate.string();
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // UTF-8 on every system, so that paths beyond ASCII survive on Windows.
   const std::vector<std::string> args = vel::utf8Arguments(argc, argv);
   std::string dir;
+  std::string savesDir;
   std::string tracePath;
   std::string scriptPath;
   int64_t frames = -1;
@@ -56,6 +82,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--dir") {
       if (!value(dir)) return usage("--dir needs a folder");
+    } else if (arg == "--saves") {
+      if (!value(savesDir)) return usage("--saves needs a folder");
     } else if (arg == "--frames") {
       if (!value(v) || !parseCount(v, frames)) return usage("--frames needs a whole number");
     } else if (arg == "--trace") {
@@ -83,24 +111,37 @@ int main(int argc, char** argv) {
   if (scriptPath.empty()) return usage("no script given");
 
   std::string text;
-  if (scriptPath == "-") {
-    std::ostringstream in;
-    in << std::cin.rdbuf();
-    text = in.str();
-  } else {
-    std::ifstream in(vel::utf8Path(scriptPath), std::ios::binary);
-    if (!in) return usage("cannot read the script " + scriptPath);
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-  }
+  std::string why;
+  if (!vel::readScriptText(scriptPath, text, why)) return usage(why);
+  vel::Script script;
   vel::ScriptError error;
-  if (!vel::parseScript(text, options.events, error)) {
+  if (!vel::parseScript(text, script, error)) {
     std::fprintf(stderr, "vel-replay: %s line %d: %s\n", scriptPath.c_str(), error.line,
                  error.message.c_str());
     return 2;
   }
-  options.lastFrame = frames >= 0 ? frames : vel::lastScriptFrame(options.events);
+  vel::prepareReplay(script, frames, options);
+  if (dir.empty()) dir = findGameFolder(argv[0]);
+
+  // A demo brings its own saves; they go to --saves, or to a scratch folder
+  // removed afterwards, never into the game's folder.
+  std::filesystem::path scratch;
+  if (!savesDir.empty()) {
+    options.saveFolder = std::filesystem::absolute(savesDir);
+  } else if (script.isDemo()) {
+    if (!makeScratchFolder(scratch)) return usage("cannot make a folder for the demo's saves");
+    options.saveFolder = scratch;
+  }
+  struct RemoveScratch {
+    std::filesystem::path path;
+    ~RemoveScratch() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  } removeScratch{scratch};
+  if (script.isDemo() && !vel::writeDemoSaves(options.saveFolder, script.demo.saves, why)) {
+    return usage(why);
+  }
 
   // Relative shot and trace paths are taken from where the tool was started.
   std::FILE* trace = nullptr;
@@ -139,5 +180,10 @@ int main(int argc, char** argv) {
                  check.failure.c_str());
     return 3;
   }
+  std::string verdict;
+  const int demoStatus = vel::demoVerdict(script, options, check, verdict);
+  if (!verdict.empty())
+    std::fprintf(stderr, "vel-replay: %s %s\n", scriptPath.c_str(), verdict.c_str());
+  if (demoStatus != 0) return demoStatus;
   return exitCode;
 }

@@ -1,0 +1,142 @@
+// Demos: a game recorded as it is played, with what it needs to be played
+// again exactly (the save files it started from and the sound switch), and
+// the checksum of the world after its last frame, to prove a playback true.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/display_backend.h"
+#include "platform/window_system.h"
+#include "replay/script.h"
+
+namespace vel {
+
+// The checksum a demo's end line carries: 64-bit FNV-1a of the frame's trace
+// line without its sounds, which holds every field of the world, the sound
+// switch and the generator's state.
+uint64_t worldChecksum(int64_t frame, const Program& program);
+std::string checksumText(uint64_t checksum);
+
+// The save files of a folder (empty: the working directory) as a demo
+// carries them; a file that is not a regular file counts as missing.
+void readDemoSaves(const std::filesystem::path& folder,
+                   std::array<DemoSave, kDemoSaveCount>& saves);
+// Puts a demo's save files into a folder, removing those it had not; false
+// with the reason when one cannot be written.
+bool writeDemoSaves(const std::filesystem::path& folder,
+                    const std::array<DemoSave, kDemoSaveCount>& saves, std::string& why);
+
+// Reads a script or demo file ("-": standard input): only a regular file, and
+// at most kMaxScriptBytes; false with the reason.
+bool readScriptText(const std::string& path, std::string& text, std::string& why);
+
+// Records a session as it is played: the header once start-up has read the
+// saves (after frame 0), every key and command as it reaches the game, each
+// line flushed as it is written, and the end line when the game has ended.
+class DemoRecorder : public FrameObserver, public InputFilter {
+ public:
+  // Creates or replaces the file; false with the reason.
+  bool open(const std::filesystem::path& path, std::string& why);
+  // Watches the program's frames and input from now on.
+  void attach(Program& program);
+  // Writes the end line (the last frame that ran) and closes the file.
+  void finish();
+  // The demo so far with its end line after the last frame that ran, for a
+  // session that goes on (the page's download); needs keepText.
+  std::string demoSoFar() const;
+
+  void afterFrame() override;
+  bool onKey(bool down, uint32_t virtualKey) override;
+  bool onMenuCommand(uint32_t commandId) override;
+
+  // Keeps the demo in memory too (the page offers it as a download).
+  bool keepText = false;
+  std::string text;
+
+ private:
+  void write(const std::string& line);
+
+  std::ofstream out_;
+  Program* program_ = nullptr;
+  int64_t lastFrame_ = -1;
+  uint64_t lastChecksum_ = 0;
+};
+
+// Plays a demo into a real window: the demo's keys reach the game at their
+// frames, the player's keys do not (but Escape, which ends the playback, and
+// Tab, which switches fast-forward), and the window closes after the demo's
+// last frame. The stretch before the first game starts passes at once.
+class DemoPlayer : public WindowBackend,
+                   public Presenter,
+                   public FrameObserver,
+                   public InputFilter {
+ public:
+  DemoPlayer(const Script& demo, WindowBackend& windows, Presenter& presenter);
+  // Puts itself between the program and the platform's parts it was given.
+  Platform wrap(ImageDecoder& images, SoundDevice& sound) { return {*this, *this, images, sound}; }
+  void attach(Program& program);
+
+  // What the playback showed, once the program has ended.
+  enum class Outcome { True, Differs, Stopped };
+  Outcome outcome() const;
+  int64_t framesPlayed() const { return framesRun_; }
+  uint64_t checksumSeen() const { return checksumSeen_; }
+  // The outcome in a sentence.
+  std::string report() const;
+  // Whether the title before the first game is still passing (a host that
+  // paces frames itself runs these at once), and whether fast-forward is on.
+  bool passingTitle() const { return !gameStarted_; }
+  bool fastForward() const { return fast_; }
+
+  // WindowBackend
+  bool createWindow(const char* title, int width, int height) override {
+    return windows_.createWindow(title, width, height);
+  }
+  void destroyWindow() override { windows_.destroyWindow(); }
+  void showWindow(bool shown) override { windows_.showWindow(shown); }
+  void moveWindow(int x, int y, int width, int height) override {
+    windows_.moveWindow(x, y, width, height);
+  }
+  bool minimised() const override { return windows_.minimised(); }
+  void pumpInput(WindowSystem& queue) override;
+  void messageBox(const char* text, const char* caption, uint32_t flags) override {
+    windows_.messageBox(text, caption, flags);
+  }
+  void sleep(uint32_t milliseconds) override { windows_.sleep(milliseconds); }
+  int systemMetric(int index) const override { return windows_.systemMetric(index); }
+
+  // Presenter
+  Result open(int32_t width, int32_t height, int32_t bitsPerPixel) override {
+    return presenter_.open(width, height, bitsPerPixel);
+  }
+  Result present(const uint16_t* pixels) override;
+  Result testCooperativeLevel() override { return presenter_.testCooperativeLevel(); }
+  void close() override { presenter_.close(); }
+
+  // FrameObserver, InputFilter
+  void afterFrame() override;
+  bool onKey(bool down, uint32_t virtualKey) override;
+  bool onMenuCommand(uint32_t commandId) override;
+
+ private:
+  const Script& demo_;
+  WindowBackend& windows_;
+  Presenter& presenter_;
+  Program* program_ = nullptr;
+  size_t nextEvent_ = 0;
+  int64_t framesRun_ = 0;
+  int64_t delivered_ = 0;
+  bool injecting_ = false;
+  bool closeSent_ = false;
+  bool gameStarted_ = false;
+  bool fast_ = false;
+  bool checked_ = false;
+  uint64_t checksumSeen_ = 0;
+};
+
+}  // namespace vel

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# A demo recorded in the real window is the game that was played: keys sent
+# with xdotool to `vel --record` under Xvfb, then vel-replay plays the demo
+# to the same save files the game wrote, byte for byte, and says it ran true;
+# `vel --demo` plays it in the real window, says the same, and leaves the
+# player's saves and last session as they were.
+#
+# Usage: demo_test.sh path/to/vel path/to/vel-replay
+set -u
+
+if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -x "$2" ]; then
+  echo "usage: $0 path/to/vel path/to/vel-replay" >&2
+  exit 2
+fi
+GAME_DIR=$(cd "$(dirname "$1")" && pwd)
+REPLAY=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+
+for tool in Xvfb matchbox-window-manager xdotool cmp; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-demo.XXXXXX")
+XVFB_PID=""
+WM_PID=""
+GAME_PID=""
+# shellcheck source=../support/stop_process.sh
+. "$(dirname "$0")/../support/stop_process.sh"
+# shellcheck disable=SC2317  # called by the trap
+cleanup() {
+  stop "$GAME_PID"
+  stop "$WM_PID"
+  stop "$XVFB_PID"
+  [ -n "${VEL_KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$WORK"/*.log; do
+    [ -s "$log" ] && { echo "--- $log ---" >&2; tail -20 "$log" >&2; }
+  done
+  exit 1
+}
+
+owns_display() {
+  local owner
+  owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock") || return 1
+  [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$1" ]
+}
+DISPLAY_NUMBER=""
+for n in 81 82 83 84 85 86 87 88 89; do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    owns_display "$n" && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$XVFB_PID" 2>/dev/null && owns_display "$n"; then
+    DISPLAY_NUMBER=$n
+    break
+  fi
+  stop "$XVFB_PID"
+  XVFB_PID=""
+done
+[ -n "$DISPLAY_NUMBER" ] || fail "no free X display among :81 to :89"
+export DISPLAY=":$DISPLAY_NUMBER"
+matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
+WM_PID=$!
+sleep 0.5
+
+# A portable game folder of its own: the program, its pictures and sounds,
+# and saves that make any finished game a highscore (an empty table) and
+# offer the start levels up to 8.
+mkdir -p "$WORK/game" "$WORK/start"
+cp "$GAME_DIR/vel" "$WORK/game/"
+ln -s "$GAME_DIR/Graphics" "$WORK/game/Graphics"
+ln -s "$GAME_DIR/Sounds" "$WORK/game/Sounds"
+printf '\007\000\000\000' >"$WORK/game/Level.sav"
+head -c 32 /dev/zero >"$WORK/game/Highscore.sav"
+head -c 72 /dev/zero >"$WORK/game/HighscoreNames.sav"
+cp "$WORK/game/"*.sav "$WORK/start/"
+touch -d '2001-01-01' "$WORK/game/"*.sav
+touch "$WORK/marker"
+
+start_game() {
+  (cd "$WORK/game" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec ./vel --window --scale 1 "$@") \
+    >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  WINDOW=""
+  for _ in $(seq 100); do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
+    WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+    [ -n "$WINDOW" ] && break
+    sleep 0.1
+  done
+  [ -n "$WINDOW" ] || fail "no window titled Vel"
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+}
+keys() { xdotool windowfocus "$WINDOW" 2>/dev/null; xdotool key --delay 60 "$@"; }
+wait_game() {
+  for _ in $(seq "$1"); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end"
+  wait "$GAME_PID"
+  status=$?
+  GAME_PID=""
+}
+
+# A demo file that cannot be written, or one that cannot be read, stops the
+# game before its window opens, with status 2.
+(cd "$WORK/game" && ./vel --record "$WORK/no/such/folder/x.demo") 2>"$WORK/refused.log"
+[ $? -eq 2 ] || fail "--record to an unwritable path did not end with status 2"
+grep -q "cannot write the demo" "$WORK/refused.log" || fail "--record gave no reason"
+printf 'demo 1\nsave Level.sav **\n' >"$WORK/bad.demo"
+(cd "$WORK/game" && ./vel --demo "$WORK/bad.demo") 2>"$WORK/refused.log"
+[ $? -eq 2 ] || fail "--demo of a bad file did not end with status 2"
+grep -q "bad.demo line 2: " "$WORK/refused.log" || fail "--demo did not name the bad line"
+rm -f "$WORK/refused.log"
+
+# --- Record: start at level 8, swim right into the reef until the fish is
+# lost, type a name (every few seconds, as the game's pace on a busy machine
+# cannot be known; keys typed while playing are recorded like any other),
+# and leave with Escape once the game has written its highscores.
+start_game --record "$WORK/played.demo"
+sleep 1
+keys Up Up Up Up Up Up Up space
+sleep 2
+xdotool keydown Right
+for _ in $(seq 40); do
+  sleep 3
+  keys a Return
+  [ -n "$(find "$WORK/game" -name Highscore.sav -newer "$WORK/marker")" ] && break
+done
+xdotool keyup Right
+sleep 1
+keys Escape
+wait_game 100
+[ "$status" -eq 0 ] || fail "the recording game ended with status $status"
+# A score of 0 enters the table too; the game writes the set anew.
+[ -n "$(find "$WORK/game" -name Highscore.sav -newer "$WORK/marker")" ] ||
+  fail "the game wrote no highscores in two minutes (the fish was never lost?)"
+grep -q '^end ' "$WORK/played.demo" || fail "the demo has no end line"
+echo "recorded $(wc -c <"$WORK/played.demo") bytes, $(grep -c -E '^[0-9]+ ' "$WORK/played.demo") keys"
+
+# --- vel-replay plays it with no option but the folder for its saves, which
+# must come out as the game wrote them.
+mkdir -p "$WORK/replayed"
+(cd "$GAME_DIR" && "$REPLAY" --saves "$WORK/replayed" "$WORK/played.demo") 2>"$WORK/replay.log" ||
+  fail "vel-replay did not play the demo true (status $?)"
+for f in HighscoreNames.sav Highscore.sav Level.sav; do
+  cmp "$WORK/game/$f" "$WORK/replayed/$f" || fail "$f differs between the game and vel-replay"
+done
+grep -q "ran true" "$WORK/replay.log" || fail "vel-replay did not say the demo ran true"
+
+# --- Without --record the game keeps the session in its save folder, and
+# replaces the one before.
+echo "an older session" >"$WORK/game/last-session.demo"
+start_game
+sleep 1
+keys space Left Left
+sleep 1
+keys Escape
+wait_game 100
+[ "$status" -eq 0 ] || fail "the game ended with status $status"
+grep -q '^end ' "$WORK/game/last-session.demo" || fail "no last session kept"
+(cd "$GAME_DIR" && "$REPLAY" "$WORK/game/last-session.demo") 2>"$WORK/replay.log" ||
+  fail "the last session did not play true (status $?)"
+
+# --- vel --demo plays it in the window and touches nothing of the player's;
+# Tab fast-forwards, and the player's other keys do nothing.
+cp "$WORK/game/"*.sav "$WORK/game/last-session.demo" "$WORK/game/settings.txt" "$WORK/start/"
+start_game --demo "$WORK/played.demo"
+keys Tab
+keys space Left Down
+wait_game 900
+[ "$status" -eq 0 ] || fail "vel --demo ended with status $status"
+grep -q "ran true" "$WORK/game.log" || fail "vel --demo did not say the demo ran true"
+for f in HighscoreNames.sav Highscore.sav Level.sav last-session.demo settings.txt; do
+  cmp -s "$WORK/start/$f" "$WORK/game/$f" || fail "vel --demo changed the player's $f"
+done
+
+echo "PASS: a demo recorded under X plays true in vel-replay, to the game's own saves, and in vel --demo"
