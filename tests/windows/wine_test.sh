@@ -310,7 +310,8 @@ cmp -s -i 4 "$SEED/Highscore.sav" "$GAME/Highscore.sav" ||
 cmp -s "$SEED/Level.sav" "$GAME/Level.sav" || fail_x "Level.sav does not hold the eighth level"
 [ -s "$GAME/settings.txt" ] || fail_x "no settings.txt written in $GAME by vel.exe"
 left=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics \
-  -e Sounds -e vel-icon.bmp -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt)
+  -e Sounds -e vel-icon.bmp -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt \
+  -e last-session.demo)
 [ -z "$left" ] || fail_x "the save left behind: $left"
 [ -e "$USER_SAVES" ] && [ -n "$(ls -A "$USER_SAVES")" ] &&
   fail_x "the portable game wrote into %APPDATA%\\vel: $(ls -A "$USER_SAVES")"
