@@ -100,25 +100,7 @@ GAME="$ROOT/usr/games/$EXEC"
 
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/shipped.md5"
 
-DISPLAY_NUMBER=""
-for n in 81 82 83 84 85 86 87 88 89; do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$XVFB_PID" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
-    DISPLAY_NUMBER=$n
-    break
-  fi
-  stop "$XVFB_PID"
-  XVFB_PID=""
-done
-[ -n "$DISPLAY_NUMBER" ] || fail "no free X display among :81 to :89"
-export DISPLAY=":$DISPLAY_NUMBER"
+start_xvfb 81 89 1280x1024 "$WORK/xvfb.log" || fail "no free X display among :81 to :89"
 matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
 WM_PID=$!
 sleep 0.5

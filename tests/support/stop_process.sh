@@ -1,6 +1,6 @@
 # Sourced by the test scripts that start the game and its X server:
 # stop PID ends a process politely, then for good after two seconds, and
-# reaps it. An empty or finished PID is fine.
+# reaps it. An empty or finished PID is fine. start_xvfb starts the X server.
 stop() {
   local pid=$1
   [ -n "$pid" ] || return 0
@@ -11,4 +11,41 @@ stop() {
   done
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+}
+
+# Whether our X server owns display $1: its lock file names our server's
+# process, and the socket is there. Two runs may try the same number at
+# once; the lock decides which of them got it.
+owns_display() {
+  local owner
+  owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock") || return 1
+  [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$1" ]
+}
+
+# start_xvfb FIRST LAST WxH LOG starts Xvfb on the first free display from
+# :FIRST to :LAST with a 24-bit screen of WxH, its output in LOG. It sets
+# XVFB_PID and DISPLAY_NUMBER and exports DISPLAY; it fails when no display
+# was free. Numbers whose lock is taken are skipped, and the next one is
+# taken if another run grabbed ours in between.
+start_xvfb() {
+  local n
+  DISPLAY_NUMBER=""
+  for n in $(seq "$1" "$2"); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -nolisten tcp -screen 0 "$3x24" >"$4" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do
+      owns_display "$n" && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null && owns_display "$n"; then
+      DISPLAY_NUMBER=$n
+      export DISPLAY=":$n"
+      return 0
+    fi
+    stop "$XVFB_PID"
+    XVFB_PID=""
+  done
+  return 1
 }

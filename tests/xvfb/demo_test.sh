@@ -43,30 +43,7 @@ fail() {
   exit 1
 }
 
-owns_display() {
-  local owner
-  owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock") || return 1
-  [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$1" ]
-}
-DISPLAY_NUMBER=""
-for n in 81 82 83 84 85 86 87 88 89; do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    owns_display "$n" && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$XVFB_PID" 2>/dev/null && owns_display "$n"; then
-    DISPLAY_NUMBER=$n
-    break
-  fi
-  stop "$XVFB_PID"
-  XVFB_PID=""
-done
-[ -n "$DISPLAY_NUMBER" ] || fail "no free X display among :81 to :89"
-export DISPLAY=":$DISPLAY_NUMBER"
+start_xvfb 81 89 1024x768 "$WORK/xvfb.log" || fail "no free X display among :81 to :89"
 matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
 WM_PID=$!
 sleep 0.5

@@ -62,36 +62,7 @@ fail() {
   exit 1
 }
 
-# Whether our X server owns display $1: its lock file names our server's
-# process, and the socket is there. Two runs may try the same number at
-# once; the lock decides which of them got it.
-owns_display() {
-  local owner
-  owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock") || return 1
-  [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$1" ]
-}
-
-# A free display: skip numbers whose lock is taken, and take the next one if
-# another run grabbed ours in between.
-DISPLAY_NUMBER=""
-for n in 91 92 93 94 95 96 97 98 99; do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -nolisten tcp -screen 0 "${SCREEN_W}x${SCREEN_H}x24" >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    owns_display "$n" && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$XVFB_PID" 2>/dev/null && owns_display "$n"; then
-    DISPLAY_NUMBER=$n
-    break
-  fi
-  stop "$XVFB_PID"
-  XVFB_PID=""
-done
-[ -n "$DISPLAY_NUMBER" ] || fail "no free X display among :91 to :99"
-export DISPLAY=":$DISPLAY_NUMBER"
+start_xvfb 91 99 "${SCREEN_W}x${SCREEN_H}" "$WORK/xvfb.log" || fail "no free X display among :91 to :99"
 
 # Without a window manager, SDL's full screen comes out the wrong size.
 matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
