@@ -27,12 +27,7 @@ EM_JS(int, velCanvasReady, (int width, int height), {
   if (!canvas) return 0;
   canvas.width = width;
   canvas.height = height;
-  const attributes = {
-    alpha : false,
-    antialias : false,
-    depth : false,
-    stencil : false
-  };
+  const attributes = {alpha : false, antialias : false, depth : false, stencil : false};
   const gl = Module.velUseGl ? canvas.getContext('webgl', attributes) : null;
   if (!gl) {
     Module.velContext = canvas.getContext('2d', {alpha : false});
@@ -103,9 +98,8 @@ EM_JS(void, velShowFrame, (const void* rgba, int width, int height), {
   if (Module.velFramesShown == 1 && Module.onVelFirstFrame) Module.onVelFirstFrame();
 });
 
-EM_JS(void, velShowMessage, (const char* caption, const char* text), {
-  Module.onVelMessage(UTF8ToString(caption) + ': ' + UTF8ToString(text));
-});
+EM_JS(void, velShowMessage, (const char* caption, const char* text),
+      { Module.onVelMessage(UTF8ToString(caption) + ': ' + UTF8ToString(text)); });
 
 EM_JS(int, velScreenSize, (int height), { return Module.velScreen[height ? 1 : 0]; });
 

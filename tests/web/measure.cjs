@@ -19,21 +19,22 @@ const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 // CPU time in ms, from /proc, of the browser's processes (the browser
 // process and all that descends from it: renderers, GPU, utilities), and of
 // those of their threads that run a dedicated worker (the game's, when it
-// has one).
-function browserCpuMs(root) {
+// has one): per process and per thread, so that a process that ends
+// between two looks takes nothing away.
+function browserCpu(root) {
   const parents = new Map();
   const ticks = (file) => {
     // Fields after the command name: state ppid ... utime (12th) stime (13th).
     const fields = fs.readFileSync(file, 'utf8').split(') ')[1].split(' ');
-    return {parent: Number(fields[1]), used: Number(fields[11]) + Number(fields[12])};
+    return {parent: Number(fields[1]), used: (Number(fields[11]) + Number(fields[12])) * 1000 / clockTicks};
   };
-  const all = [];
+  const all = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^[0-9]+$/.test(entry)) continue;
     try {
       const {parent, used} = ticks(`/proc/${entry}/stat`);
       parents.set(Number(entry), parent);
-      all.push([Number(entry), used]);
+      all.set(Number(entry), used);
     } catch (error) {
       // gone meanwhile
     }
@@ -42,21 +43,26 @@ function browserCpuMs(root) {
     for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true;
     return false;
   };
-  let sum = 0;
-  let workers = 0;
+  const processes = new Map();
+  const workers = new Map();
   for (const [pid, used] of all) {
     if (!ours(pid)) continue;
-    sum += used;
+    processes.set(pid, used);
     try {
       for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
         const name = fs.readFileSync(`/proc/${pid}/task/${thread}/comm`, 'utf8').trim();
-        if (name === 'DedicatedWorker') workers += ticks(`/proc/${pid}/task/${thread}/stat`).used;
+        if (name === 'DedicatedWorker') workers.set(`${pid}/${thread}`, ticks(`/proc/${pid}/task/${thread}/stat`).used);
       }
     } catch (error) {
       // gone meanwhile
     }
   }
-  return {all: sum * 1000 / clockTicks, workers: workers * 1000 / clockTicks};
+  return {processes, workers};
+}
+// The CPU time used between two looks of browserCpu.
+function cpuBetween(before, after) {
+  const sum = (a, b) => [...b].reduce((total, [id, used]) => total + used - (a.get(id) || 0), 0);
+  return {all: sum(before.processes, after.processes), workers: sum(before.workers, after.workers)};
 }
 const clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}));
 
@@ -77,15 +83,16 @@ async function frameCost(page, seconds, browserPid) {
     const {metrics} = await session.send('Performance.getMetrics');
     const task = metrics.find(m => m.name === 'TaskDuration').value;
     const game = await info(page);
-    return {task, frames: game.framesShown, busy: game.busyMs, inWorker: game.inWorker, cpu: browserCpuMs(browserPid)};
+    return {task, frames: game.framesShown, busy: game.busyMs, inWorker: game.inWorker, cpu: browserCpu(browserPid)};
   };
   const before = await sample();
   await sleep(seconds * 1000);
   const after = await sample();
   await session.detach();
   const frames = after.frames - before.frames;
-  return {main: 1000 * (after.task - before.task) / frames, worker: (after.cpu.workers - before.cpu.workers) / frames,
-    workerFrame: (after.busy - before.busy) / frames, cpu: (after.cpu.all - before.cpu.all) / frames, frames,
+  const used = cpuBetween(before.cpu, after.cpu);
+  return {main: 1000 * (after.task - before.task) / frames, worker: used.workers / frames,
+    workerFrame: (after.busy - before.busy) / frames, cpu: used.all / frames, frames,
     inWorker: after.inWorker};
 }
 
