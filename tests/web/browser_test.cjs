@@ -8,7 +8,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {execFileSync} = require('child_process');
+const {execFileSync, spawnSync} = require('child_process');
 const {parseArgs, withBrowser, state, info, framesShown, server} = require('./session.cjs');
 
 const args = parseArgs(process.argv);
@@ -297,6 +297,95 @@ test('full screen by the button and by Alt+Enter, and back', async ({page, base,
   // Alt+Enter is no key of the game's: the title is still up, the game still runs.
   await framesShown(page, (await info(page)).framesShown + 10, 5000);
   await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+// vel-replay on a demo file: its exit status and what it said.
+function nativeDemo(file) {
+  const run = spawnSync(args.replay, [file], {encoding: 'utf8'});
+  return {status: run.status, said: (run.stderr || '').trim()};
+}
+
+test('a game played in the browser, saved as a demo by the page\'s button, plays true in vel-replay', async ({page, base, problems}) => {
+  const downloads = path.join(out, 'download');
+  fs.rmSync(downloads, {recursive: true, force: true});
+  fs.mkdirSync(downloads);
+  const session = await page.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  await openGame(page, base);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  await page.keyboard.press('Space');
+  const started = await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
+  await page.keyboard.down('ArrowRight');
+  await waitForState(page, 'the fish to swim', s => s.scrollX >= started.scrollX + 40);
+  await page.keyboard.down('ArrowDown');
+  await new Promise(resolve => setTimeout(resolve, 300));
+  await page.keyboard.up('ArrowDown');
+  await page.keyboard.up('ArrowRight');
+  await page.click('#vel-help-open');
+  await page.click('#vel-demo');
+  const file = path.join(downloads, 'vel-session.demo');
+  const until = Date.now() + 10000;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) fail('the button gave no demo file');
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+  const text = fs.readFileSync(file, 'utf8');
+  for (const line of [/^demo 1$/m, /^[0-9]+ down space$/m, /^[0-9]+ up right$/m, /^end [0-9]+ [0-9a-f]{16}$/m]) {
+    if (!line.test(text)) fail(`the demo has no line like ${line}:\n${text.slice(0, 400)}`);
+  }
+  const {status, said} = nativeDemo(file);
+  if (status !== 0 || !/ran true/.test(said)) fail(`vel-replay: status ${status}: ${said}`);
+  console.log(`    ${text.length} bytes; ${said}`);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('a demo recorded by the desktop game plays true in the page, by ?demo= and by ?replay=, and a changed one does not', async ({page, base, problems}) => {
+  // Recorded by vel --record under Xvfb (keys sent with xdotool): level 8,
+  // swimming right until the fish is lost, a name typed for the highscores.
+  const recorded = fs.readFileSync(path.join(fixtures, 'demo', 'desktop.demo'), 'utf8');
+  // The same with the first press of Right one frame later.
+  let moved = false;
+  const late = recorded.replace(/^([0-9]+) down right$/m, (line, frame) => {
+    moved = true;
+    return `${Number(frame) + 1} down right`;
+  });
+  if (!moved) fail('the recorded demo has no Right key');
+  const lastFrame = /^end ([0-9]+) /m.exec(recorded)[1];
+  const cases = [
+    {name: 'desktop.demo', text: recorded, outcome: 0, exitCode: 0, says: /ran true/},
+    {name: 'late-key.demo', text: late, outcome: 1, exitCode: 4, says: new RegExp(`frame ${lastFrame}: the world differs`)},
+  ];
+  // Each demo is served under /fixtures/demo/ as the page would fetch any file.
+  await page.setRequestInterception(true);
+  page.on('request', request => {
+    const served = cases.find(c => request.url().endsWith('/fixtures/demo/' + c.name));
+    if (served) request.respond({status: 200, contentType: 'text/plain', body: served.text});
+    else request.continue();
+  });
+  for (const c of cases) {
+    const url = `fixtures/demo/${c.name}`;
+    fs.writeFileSync(path.join(out, c.name), c.text);
+    const native = nativeDemo(path.join(out, c.name));
+    if (native.status !== c.exitCode) fail(`${c.name}: vel-replay gave status ${native.status}: ${native.said}`);
+
+    const begun = Date.now();
+    await page.goto(`${base}/index.html?demo=${encodeURIComponent(url)}`);
+    await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+    await page.keyboard.press('Tab');  // fast-forward
+    await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
+    const watched = await page.evaluate(() => window.velDemoResult);
+    if (watched.outcome !== c.outcome) fail(`${c.name} watched: ${JSON.stringify(watched)}`);
+    const watchMs = Date.now() - begun;
+
+    await page.goto(`${base}/index.html?replay=${encodeURIComponent(url)}`);
+    await page.waitForFunction(() => window.velReplay && window.velReplay.done, {timeout: 120000});
+    const replayed = await page.evaluate(() => ({exitCode: window.velReplay.exitCode, error: window.velReplay.error}));
+    if (replayed.exitCode !== c.exitCode || !c.says.test(replayed.error || '')) {
+      fail(`${c.name} by ?replay=: ${JSON.stringify(replayed)}`);
+    }
+    console.log(`    ${c.name}: watched in ${watchMs} ms: ${watched.report}; ?replay=: ${replayed.error}`);
+  }
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
 
