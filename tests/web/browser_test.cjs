@@ -135,8 +135,9 @@ test('the page loads and shows the title screen, crisp, with no console errors, 
     const {gl, inWorker} = await info(page);
     if (gl !== way.startsWith('webgl')) fail(`${way}: the game took ${gl ? 'WebGL' : 'the 2D canvas'}`);
     if (inWorker !== !way.endsWith('on-the-page')) fail(`${way}: the game runs ${inWorker ? 'in a worker' : 'on the page'}`);
-    await checkTitle(page, way);
+    // A worker's first pictures reach the screen a few frames after it drew them.
     await framesShown(page, 30, 10000);
+    await checkTitle(page, way);
   }
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
