@@ -53,6 +53,16 @@ struct SdlScreen {
   // Until this moment (SDL's ticks) a new window size is the window
   // manager's answer to one the game set, not the player's choice.
   uint64_t sizeOursUntil = 0;
+  // After the display was switched to or from full screen: for this many
+  // more frames, or
+  // until the window is seen to have the size SDL believes it has, the
+  // picture is not shown. SDL takes a size it asked for as given at once; a
+  // frame drawn then would be placed for a window that may not be there
+  // (the picture in a corner, or cut off). A window manager that never
+  // answers holds it back for these frames at most.
+  int unsettledFrames = 0;
+  // Whether the system reported a new window size since that switch.
+  bool resizedSinceSet = false;
   bool minimised = false;
   bool hidden = true;
   // The window lost the keyboard to another one; the game waits meanwhile.
@@ -62,6 +72,10 @@ struct SdlScreen {
   // is pumped.
   std::atomic<bool> renderReset{false};
 };
+
+// The window's size as the display server has it, where SDL lets us ask
+// (X11); false elsewhere.
+bool serverWindowSize(SDL_Window* window, int& width, int& height);
 
 // The virtual-key code of an SDL key, or 0 for a key the game never hears of.
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode);
@@ -146,6 +160,9 @@ class SdlPresenter final : public Presenter {
   bool recoverFromReset();
   int fittingFactor() const;
   bool scaleIntoTexture(const uint16_t* pixels);
+  // Whether the window has the size the game last set (see
+  // SdlScreen::unsettledFrames); counts the frames held back meanwhile.
+  bool windowSettled();
   // The software path: the picture straight into the window's own surface.
   bool useWindowSurface();
   Result drawIntoWindowSurface(const uint16_t* pixels);

@@ -310,13 +310,45 @@ Result SdlPresenter::draw(const uint16_t* pixels) {
   return kOk;
 }
 
+bool SdlPresenter::windowSettled() {
+  if (screen_.unsettledFrames <= 0) return true;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(screen_.window, &width, &height);
+  int realWidth = 0;
+  int realHeight = 0;
+  // Where the server cannot be asked, the system's own report of a new size
+  // is the sign.
+  const bool settled = serverWindowSize(screen_.window, realWidth, realHeight)
+                           ? realWidth == width && realHeight == height
+                           : screen_.resizedSinceSet;
+  if (settled) {
+    screen_.unsettledFrames = 0;
+    return true;
+  }
+  --screen_.unsettledFrames;
+  return false;
+}
+
 Result SdlPresenter::present(const uint16_t* pixels) {
   if (pixels == nullptr) return kInvalidArg;
-  const Result drawn = draw(pixels);
+  // Until the window has the size SDL believes in, a picture placed for that
+  // size would show in a corner or cut off. Meanwhile the window's surface
+  // keeps the last picture, and a renderer shows black: its presents must
+  // still come every frame, as with vsync they set the pace.
+  const bool hold = opened_ && screen_.window != nullptr && !screen_.renderReset &&
+                    (windowSurface_ || renderer_ != nullptr) && !windowSettled();
+  Result drawn = kOk;
+  if (!hold) {
+    drawn = draw(pixels);
+  } else if (!windowSurface_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    drawn = SDL_RenderClear(renderer_) == 0 ? kOk : kFail;
+  }
   // The pace holds even for a frame that could not be shown: the paint
   // messages keep coming, and the game must not race.
   if (opened_) pacer_.waitForNextFrame();
-  if (drawn == kOk) {
+  if (drawn == kOk && !(hold && windowSurface_)) {
     if (windowSurface_) {
       SDL_UpdateWindowSurface(screen_.window);
     } else {

@@ -150,6 +150,13 @@ constexpr uint64_t kWindowManagerAnswerMs = 1000;
 // How often the window's real size is compared with SDL's idea of it.
 constexpr uint64_t kSizeCheckMs = 250;
 
+// How many frames the picture may be held back after the game set the
+// window's size. A window manager that keeps its own size without a word is
+// found out by checkServerSize within about a third of a second.
+constexpr int kFramesHeldForSize = 30;
+
+}  // namespace
+
 // The window's size as the X server has it. A window manager that refuses a
 // size the game asked for, or forces another without a word (as a tiling or
 // single-window manager does), leaves SDL believing in the size it asked
@@ -175,8 +182,6 @@ bool serverWindowSize(SDL_Window* window, int& width, int& height) {
   return false;
 #endif
 }
-
-}  // namespace
 
 int largestFactor(int width, int height) {
   return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
@@ -387,6 +392,10 @@ void SdlWindows::toggleFullScreen() {
     if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
     screen_.fullScreen = true;
   }
+  // The next frames would be placed for the size SDL now believes in, which
+  // the window may not have yet.
+  screen_.unsettledFrames = kFramesHeldForSize;
+  screen_.resizedSinceSet = false;
   presenter_.fullScreenChanged();
 }
 
@@ -416,6 +425,7 @@ void SdlWindows::onWindowEvent(const SDL_WindowEvent& event, WindowSystem& queue
       screen_.unfocused = false;
       break;
     case SDL_WINDOWEVENT_RESIZED:
+      screen_.resizedSinceSet = true;
       // The player's resize is remembered as the window's factor; the window
       // manager's answer to a size the game set (a window kept at the
       // screen's size, a maximised one) is not a choice.
