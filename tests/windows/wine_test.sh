@@ -15,6 +15,10 @@
 #   Start-menu entries, the uninstall entry, the game started from the Start
 #   menu keeping its settings in %APPDATA%\vel, and a silent uninstall that
 #   leaves those and nothing else;
+# - demos across systems, by names beyond ASCII: one recorded by the Linux
+#   game plays true in vel-replay.exe and in vel.exe --demo, which leaves the
+#   player's saves alone; one recorded by vel.exe --record plays true in the
+#   Linux vel-replay, to the saves vel.exe wrote;
 # - vel-replay.exe reproduces the render goldens and the long run's trace
 #   byte for byte.
 #
@@ -369,6 +373,82 @@ status=$?
 GAME_PID=""
 [ "$status" = 0 ] || fail_x "vel.exe --help in a message box exited with $status"
 echo "messages: --version and a bad option on the console, --help in a message box"
+
+# --- Demos across systems, by names beyond ASCII ---
+
+DEMOS=$WORK/Démos-Ærøskøbing
+mkdir -p "$DEMOS"
+# A demo recorded by the Linux game plays true in vel-replay.exe and in
+# vel.exe --demo (Tab fast-forwards), which leaves the player's saves,
+# settings and last session as they were.
+LINUX_DEMO=$DEMOS/Linux-日本語.demo
+cp "$FIXTURES/demo/desktop.demo" "$LINUX_DEMO"
+(cd "$WORK" && wine "$REPLAY" --dir "$GAME" "$LINUX_DEMO") >"$WORK/replay.log" 2>&1 ||
+  fail_x "vel-replay.exe did not play the Linux demo true (status $?): $(cat "$WORK/replay.log")"
+grep -q "ran true" "$WORK/replay.log" || fail_x "vel-replay.exe did not say the Linux demo ran true"
+KEPT=$WORK/kept
+mkdir -p "$KEPT"
+echo "an older session" >"$GAME/last-session.demo"
+cp "$GAME"/*.sav "$GAME/settings.txt" "$GAME/last-session.demo" "$KEPT/"
+(cd "$WORK" && exec wine "$GAME/vel.exe" --demo "$LINUX_DEMO") >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+WINDOW=$(find_window '^Vel$' 60)
+[ -n "$WINDOW" ] || fail_x "vel.exe --demo opened no window"
+press Tab
+for _ in $(seq 600); do
+  running || break
+  sleep 0.2
+done
+running && fail_x "vel.exe --demo was still playing after two minutes"
+wait "$GAME_PID"
+status=$?
+GAME_PID=""
+[ "$status" = 0 ] || fail_x "vel.exe --demo of the Linux demo ended with status $status"
+grep -q "Linux-日本語.demo: the demo ran true" "$WORK/game.log" ||
+  fail_x "vel.exe --demo did not say the Linux demo ran true"
+for file in "$KEPT"/*; do
+  cmp -s "$file" "$GAME/$(basename "$file")" || fail_x "vel.exe --demo changed the player's $(basename "$file")"
+done
+echo "demos: one recorded on Linux plays true in vel-replay.exe and vel.exe --demo"
+
+# A demo recorded by vel.exe --record plays true in the Linux vel-replay, to
+# the saves vel.exe wrote. Any game over enters the empty table; the start
+# levels go up to 8, where the fish swimming right is soon lost. The name is
+# typed every few seconds, as the game's pace here cannot be known (keys
+# typed while playing are recorded like any other).
+head -c 72 /dev/zero >"$GAME/HighscoreNames.sav"
+head -c 32 /dev/zero >"$GAME/Highscore.sav"
+printf '\7\0\0\0' >"$GAME/Level.sav"
+touch -d '2001-01-01' "$GAME"/*.sav
+touch "$WORK/marker"
+WINE_DEMO=$DEMOS/Aufnahme-Jürgen.demo
+start_game "$GAME" --window --scale 1 --record "$WINE_DEMO"
+sleep 2
+xdotool windowfocus "$WINDOW" 2>/dev/null
+xdotool key --delay 80 Up Up Up Up Up Up Up space
+sleep 2
+xdotool keydown Right
+for _ in $(seq 40); do
+  sleep 3
+  running || break
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+  xdotool key --delay 80 a Return
+  [ -n "$(find "$GAME" -name Highscore.sav -newer "$WORK/marker")" ] && break
+done
+xdotool keyup Right
+sleep 1
+quit_game
+[ -n "$(find "$GAME" -name Highscore.sav -newer "$WORK/marker")" ] ||
+  fail_x "vel.exe --record wrote no highscores in two minutes (the fish was never lost?)"
+grep -q '^end ' "$WINE_DEMO" || fail_x "the demo vel.exe recorded has no end line"
+mkdir -p "$WORK/replayed"
+(cd "$WORK" && "$NATIVE/vel-replay" --saves "$WORK/replayed" "$WINE_DEMO") >"$WORK/replay.log" 2>&1 ||
+  fail_x "the Linux vel-replay did not play the demo from vel.exe true (status $?): $(cat "$WORK/replay.log")"
+grep -q "ran true" "$WORK/replay.log" || fail_x "vel-replay did not say the demo from vel.exe ran true"
+for file in HighscoreNames.sav Highscore.sav Level.sav; do
+  cmp -s "$GAME/$file" "$WORK/replayed/$file" || fail_x "$file differs between vel.exe and the Linux vel-replay"
+done
+echo "demos: one recorded by vel.exe ($(grep -c -E '^[0-9]+ ' "$WINE_DEMO") keys) plays true on Linux, to the same saves"
 
 # --- The installer ---
 

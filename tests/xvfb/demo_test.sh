@@ -15,7 +15,7 @@ fi
 GAME_DIR=$(cd "$(dirname "$1")" && pwd)
 REPLAY=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
-for tool in Xvfb matchbox-window-manager xdotool cmp; do
+for tool in Xvfb matchbox-window-manager xdotool cmp import; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
@@ -149,16 +149,40 @@ grep -q '^end ' "$WORK/game/last-session.demo" || fail "no last session kept"
   fail "the last session did not play true (status $?)"
 
 # --- vel --demo plays it in the window and touches nothing of the player's;
-# Tab fast-forwards, and the player's other keys do nothing.
+# Tab fast-forwards, and the player's other keys do nothing. At the end the
+# verdict stays over the last picture until a key.
 cp "$WORK/game/"*.sav "$WORK/game/last-session.demo" "$WORK/game/settings.txt" "$WORK/start/"
+# Waits for the verdict on standard error, while the window still shows it.
+wait_verdict() {
+  for _ in $(seq 900); do
+    grep -q "$1" "$WORK/game.log" && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "vel --demo ended without showing its verdict"
+    sleep 0.1
+  done
+  grep -q "$1" "$WORK/game.log" || fail "vel --demo did not say: $1"
+  sleep 0.5
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the verdict did not stay on screen"
+  import -window "$WINDOW" "$WORK/$2.png" 2>/dev/null || fail "cannot take the window's picture"
+  [ -n "${VEL_SHOTS:-}" ] && cp "$WORK/$2.png" "$VEL_SHOTS"/
+  keys space
+}
 start_game --demo "$WORK/played.demo"
 keys Tab
 keys space Left Down
-wait_game 900
+wait_verdict "ran true" verdict-true
+wait_game 100
 [ "$status" -eq 0 ] || fail "vel --demo ended with status $status"
-grep -q "ran true" "$WORK/game.log" || fail "vel --demo did not say the demo ran true"
 for f in HighscoreNames.sav Highscore.sav Level.sav last-session.demo settings.txt; do
   cmp -s "$WORK/start/$f" "$WORK/game/$f" || fail "vel --demo changed the player's $f"
 done
+
+# Escape stops the playback, with its verdict on screen too; such a demo is
+# unchecked.
+start_game --demo "$WORK/played.demo"
+sleep 1
+keys Escape
+wait_verdict "stopped at frame" verdict-stopped
+wait_game 100
+[ "$status" -eq 5 ] || fail "vel --demo stopped by Escape ended with status $status, not 5"
 
 echo "PASS: a demo recorded under X plays true in vel-replay, to the game's own saves, and in vel --demo"
