@@ -279,6 +279,9 @@ EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
   game->program->saveFolder = kDemoSaveDir;
   game->program->soundBank.soundOn = game->demo.demo.soundOn ? 1 : 0;
   game->player->attach(*game->program);
+  // The page cannot wait: the verdict is drawn over the last picture once,
+  // and the canvas keeps showing it.
+  game->player->verdictTicks = 1;
   if (!game->program->start(1)) {
     ended();
     return 0;

@@ -377,6 +377,7 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
     await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
     const watched = await page.evaluate(() => window.velDemoResult);
     if (watched.outcome !== c.outcome) fail(`${c.name} watched: ${JSON.stringify(watched)}`);
+    await page.screenshot({path: path.join(out, `watched-${c.name}.png`)});
     const watchMs = Date.now() - begun;
 
     await page.goto(`${base}/index.html?replay=${encodeURIComponent(url)}`);

@@ -99,11 +99,15 @@ printf 'demo 1\nsave Level.sav **\n' >"$WORK/bad.demo"
 grep -q "bad.demo line 2: " "$WORK/refused.log" || fail "--demo did not name the bad line"
 rm -f "$WORK/refused.log"
 
+# The demo's name is beyond ASCII: the game reads and writes it by its UTF-8
+# name, as the shell gives it.
+DEMO="$WORK/Spiel-Ærøskøbing-日本語.demo"
+
 # --- Record: start at level 8, swim right into the reef until the fish is
 # lost, type a name (every few seconds, as the game's pace on a busy machine
 # cannot be known; keys typed while playing are recorded like any other),
 # and leave with Escape once the game has written its highscores.
-start_game --record "$WORK/played.demo"
+start_game --record "$DEMO"
 sleep 1
 keys Up Up Up Up Up Up Up space
 sleep 2
@@ -121,13 +125,13 @@ wait_game 100
 # A score of 0 enters the table too; the game writes the set anew.
 [ -n "$(find "$WORK/game" -name Highscore.sav -newer "$WORK/marker")" ] ||
   fail "the game wrote no highscores in two minutes (the fish was never lost?)"
-grep -q '^end ' "$WORK/played.demo" || fail "the demo has no end line"
-echo "recorded $(wc -c <"$WORK/played.demo") bytes, $(grep -c -E '^[0-9]+ ' "$WORK/played.demo") keys"
+grep -q '^end ' "$DEMO" || fail "the demo has no end line"
+echo "recorded $(wc -c <"$DEMO") bytes, $(grep -c -E '^[0-9]+ ' "$DEMO") keys"
 
 # --- vel-replay plays it with no option but the folder for its saves, which
 # must come out as the game wrote them.
 mkdir -p "$WORK/replayed"
-(cd "$GAME_DIR" && "$REPLAY" --saves "$WORK/replayed" "$WORK/played.demo") 2>"$WORK/replay.log" ||
+(cd "$GAME_DIR" && "$REPLAY" --saves "$WORK/replayed" "$DEMO") 2>"$WORK/replay.log" ||
   fail "vel-replay did not play the demo true (status $?)"
 for f in HighscoreNames.sav Highscore.sav Level.sav; do
   cmp "$WORK/game/$f" "$WORK/replayed/$f" || fail "$f differs between the game and vel-replay"
@@ -166,7 +170,7 @@ wait_verdict() {
   [ -n "${VEL_SHOTS:-}" ] && cp "$WORK/$2.png" "$VEL_SHOTS"/
   keys space
 }
-start_game --demo "$WORK/played.demo"
+start_game --demo "$DEMO"
 keys Tab
 keys space Left Down
 wait_verdict "ran true" verdict-true
@@ -178,7 +182,7 @@ done
 
 # Escape stops the playback, with its verdict on screen too; such a demo is
 # unchecked.
-start_game --demo "$WORK/played.demo"
+start_game --demo "$DEMO"
 sleep 1
 keys Escape
 wait_verdict "stopped at frame" verdict-stopped
