@@ -725,9 +725,7 @@
       }, error => console.error('Vel: cannot decode ' + message.name + ': ' + error));
     } else if (message.sound === 'play') {
       // One voice per clip: playing it again starts it from the beginning.
-      const old = audio.voices[clip];
-      audio.voices[clip] = null;
-      if (old) old.stop();
+      stopVoice(clip);
       const buffer = audio.buffers[clip];
       if (!buffer || !message.serial) return;
       const voice = audio.context.createBufferSource();
@@ -743,15 +741,18 @@
       audio.started++;
       audio.last = clip;
     } else if (message.sound === 'stop') {
-      const voice = audio.voices[clip];
-      audio.voices[clip] = null;
-      if (voice) voice.stop();
+      stopVoice(clip);
     } else if (message.sound === 'close' && audio) {
-      for (const voice of audio.voices) {
-        if (voice) voice.stop();
-      }
-      audio.voices = [];
+      audio.voices.forEach((voice, playing) => stopVoice(playing));
     }
+  }
+  // A voice the game stopped: the game knows it ended, and no event need say so.
+  function stopVoice(clip) {
+    const voice = audio.voices[clip];
+    audio.voices[clip] = null;
+    if (!voice) return;
+    voice.onended = null;
+    voice.stop();
   }
 
   // Offline play and installing: the service worker keeps this build's

@@ -202,7 +202,20 @@ Result WebPresenter::open(int32_t, int32_t, int32_t) {
   const int kind = velCanvasReady(kScreenWidth, kScreenHeight);
   if (kind == 0) return kNoDisplay;
   webGl_ = kind == 1;
-  if (!webGl_) rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
+  if (!webGl_ && colours_.empty()) {
+    rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
+    // Every 16-bit colour once, as the canvas takes it: a look-up per pixel
+    // is about twice as fast as widening each one.
+    colours_.resize(0x10000);
+    for (uint32_t p = 0; p < 0x10000; ++p) {
+      const uint32_t r = (p >> 11) & 0x1F;
+      const uint32_t g = (p >> 5) & 0x3F;
+      const uint32_t b = p & 0x1F;
+      // Bytes R, G, B, A in memory: the canvas's order.
+      colours_[p] = 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
+                    ((r << 3) | (r >> 2));
+    }
+  }
   opened_ = true;
   return kOk;
 }
@@ -214,16 +227,10 @@ Result WebPresenter::present(const uint16_t* pixels) {
     return kOk;
   }
   const size_t count = rgba_.size();
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = pixels[i];
-    const uint32_t r = (p >> 11) & 0x1F;
-    const uint32_t g = (p >> 5) & 0x3F;
-    const uint32_t b = p & 0x1F;
-    // Bytes R, G, B, A in memory: the canvas's order.
-    rgba_[i] = 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
-               ((r << 3) | (r >> 2));
-  }
-  velShowFrame(rgba_.data(), kScreenWidth, kScreenHeight);
+  const uint32_t* colours = colours_.data();
+  uint32_t* rgba = rgba_.data();
+  for (size_t i = 0; i < count; ++i) rgba[i] = colours[pixels[i]];
+  velShowFrame(rgba, kScreenWidth, kScreenHeight);
   return kOk;
 }
 
