@@ -454,8 +454,18 @@
   window.addEventListener('error', onLoadError);
 
   window.velEnded = () => {
+    // Nothing takes a name any more.
+    nameField.parentElement.hidden = true;
     const box = $('vel-message');
-    if (box.hidden) showMessage('Vel has ended. Reload the page to play again.');
+    if (!box.hidden) return;
+    // After a demo, what it showed (the picture says it too, in German).
+    const result = window.velDemoResult;
+    if (result && result.report) {
+      showMessage(result.report.charAt(0).toUpperCase() + result.report.slice(1) +
+        '. Reload the page to watch it again.');
+    } else {
+      showMessage('Vel has ended. Reload the page to play again.');
+    }
   };
 
   function fromBase64(text) {

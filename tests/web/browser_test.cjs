@@ -377,6 +377,10 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
     await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
     const watched = await page.evaluate(() => window.velDemoResult);
     if (watched.outcome !== c.outcome) fail(`${c.name} watched: ${JSON.stringify(watched)}`);
+    // The page says it too, beside the verdict drawn over the last picture.
+    await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 10000});
+    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    if (!message.toLowerCase().includes(watched.report.toLowerCase())) fail(`${c.name}: the page says "${message}"`);
     await page.screenshot({path: path.join(out, `watched-${c.name}.png`)});
     const watchMs = Date.now() - begun;
 
