@@ -644,7 +644,7 @@ test('a first visit from a server that compresses nothing stays within 1.2 MB', 
   });
 });
 
-test('the page shows a loading bar, and an error when a file cannot be fetched', async ({browser}) => {
+test('the page shows a loading bar, and an error when a file cannot be fetched; without unpacking it loads the plain files', async ({browser}) => {
   await freshVisit(browser, async (page, base) => {
     const session = await page.target().createCDPSession();
     await session.send('Network.enable');
@@ -673,6 +673,22 @@ test('the page shows a loading bar, and an error when a file cannot be fetched',
     const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
     if (!/game\.data/.test(message)) fail('the error does not name the file: ' + message);
     console.log(`    "${message}"`);
+  });
+  // A browser that cannot unpack: the game's worker loads the plain files
+  // itself, and the bar still shows them coming.
+  await freshVisit(browser, async (page, base, sent) => {
+    await page.evaluateOnNewDocument(() => { delete window.DecompressionStream; });
+    await page.goto(`${base}/test/index.html`);
+    await framesShown(page, 1);
+    const {inWorker} = await info(page);
+    const bar = await page.evaluate(() => [document.getElementById('vel-progress').value,
+      document.getElementById('vel-progress').max]);
+    const plain = ['game.js', 'game.wasm', 'game.data'].map(name => '/test/' + name);
+    if (!plain.every(file => sent.files.includes(file)) || sent.files.some(file => file.endsWith('.gz'))) {
+      fail('without unpacking the page fetched ' + sent.files.join(' '));
+    }
+    if (!inWorker || !(bar[0] > 0 && bar[0] === bar[1])) fail(`plain files: worker ${inWorker}, bar ${bar}`);
+    console.log(`    without unpacking: ${plain.join(' ')} fetched by the game's worker, bar at ${bar[0]} of ${bar[1]}`);
   });
 });
 
