@@ -26,6 +26,8 @@ constexpr const char* kLastSessionDemo = "last-session.demo";
 // one stopped (or cut short) before its last frame, which cannot be checked.
 constexpr int kDemoDiffers = 4;
 constexpr int kDemoUnchecked = 5;
+// How long a watched demo's verdict stays on screen, unless a key ends it.
+constexpr uint32_t kVerdictMs = 5000;
 
 // A fresh folder for a watched demo's saves, so the player's own stay
 // untouched.
@@ -147,6 +149,11 @@ int main(int argc, char** argv) {
     // the device closed.
     program->soundBank.soundOn = demo.demo.soundOn ? 1 : 0;
     player.attach(*program);
+    player.verdictTicks = static_cast<int>(kVerdictMs / vel::DemoPlayer::kVerdictTickMs);
+    // Told as the verdict goes up, not only once it has been read.
+    player.onEnd = [&] {
+      std::fprintf(stderr, "vel: %s: %s\n", options.demoPath.c_str(), player.report().c_str());
+    };
   } else {
     if (options.recordPath.empty() && !recorder.open(folders.saves / kLastSessionDemo, why)) {
       std::fprintf(stderr, "Vel: the last session is not kept: %s\n", why.c_str());
@@ -160,7 +167,7 @@ int main(int argc, char** argv) {
     program.reset();
     std::filesystem::remove_all(scratch, error);
     if (exitCode != 0) return exitCode;
-    std::fprintf(stderr, "vel: %s: %s\n", options.demoPath.c_str(), player.report().c_str());
+    player.finish();
     switch (player.outcome()) {
       case vel::DemoPlayer::Outcome::True:
         return 0;

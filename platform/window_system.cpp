@@ -2,6 +2,7 @@
 // was written against.
 #include "platform/window_system.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vel {
@@ -106,6 +107,11 @@ bool WindowSystem::getMessage(Message& out) {
 void WindowSystem::postMessage(uint32_t id, uint64_t wParam, int64_t lParam) {
   if (!exists_) return;
   posted_.push_back(Message{id, wParam, lParam});
+}
+
+bool WindowSystem::closeRequested() const {
+  return std::any_of(posted_.begin(), posted_.end(),
+                     [](const Message& m) { return m.id == msg::kClose; });
 }
 
 void WindowSystem::postQuitMessage(int exitCode) {

@@ -89,6 +89,8 @@ class WindowSystem {
   bool getMessage(Message& out);
   void postMessage(uint32_t id, uint64_t wParam, int64_t lParam);
   void postQuitMessage(int exitCode);
+  // Whether a close message waits among the posted ones.
+  bool closeRequested() const;
   // Escape and F5 are accelerators whatever modifier is held, T only with Ctrl.
   bool translateAccelerator(const Message& message);
   void dispatchMessage(const Message& message);

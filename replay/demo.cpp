@@ -214,10 +214,13 @@ void DemoPlayer::pumpInput(WindowSystem& queue) {
   if (!queue.windowShown()) return;
   const int64_t last =
       demo_.demo.endFrame >= 0 ? demo_.demo.endFrame : lastScriptFrame(demo_.events);
-  if (framesRun_ > last) {
+  if (framesRun_ > last || stopAsked_) {
     if (!closeSent_) {
       closeSent_ = true;
-      queue.postMessage(msg::kClose, 0, 0);
+      finish();
+      if (verdictTicks > 0) showVerdict(queue);
+      // A close the player asked for while the verdict was up is on its way.
+      if (!queue.closeRequested()) queue.postMessage(msg::kClose, 0, 0);
     }
     return;
   }
@@ -235,7 +238,53 @@ void DemoPlayer::pumpInput(WindowSystem& queue) {
   injecting_ = false;
 }
 
+void DemoPlayer::finish() {
+  if (ended_) return;
+  ended_ = true;
+  if (onEnd) onEnd();
+}
+
+std::string DemoPlayer::verdictText() const {
+  // The font has no umlauts of its own: > stands for u-umlaut.
+  switch (outcome()) {
+    case Outcome::True:
+      return "Aufzeichnung genau abgespielt";
+    case Outcome::Differs:
+      return "Aufzeichnung weicht ab (Bild " + std::to_string(demo_.demo.endFrame) + ")";
+    case Outcome::Stopped:
+      break;
+  }
+  if (demo_.demo.endFrame < 0) return "Aufzeichnung ohne Ende: ungepr>ft";
+  return "Aufzeichnung abgebrochen (Bild " + std::to_string(framesRun_ - 1) + ")";
+}
+
+void DemoPlayer::showVerdict(WindowSystem& queue) {
+  // A band of the deepest water tile across the middle of the last picture,
+  // and the verdict on it in the game's letters, centred.
+  constexpr Rect kDeepWater{224, 0, 256, 32};
+  constexpr int32_t kTile = 32;
+  constexpr int32_t kScreenWidth = 640;
+  constexpr int32_t kLetter = 16;
+  for (int32_t x = 0; x < kScreenWidth; x += kTile) {
+    program_->gameDisplay.blitSlot(Slot::Cls, x, kVerdictBandTop, &kDeepWater);
+  }
+  const std::string text = verdictText();
+  const auto width = static_cast<int32_t>(text.size()) * kLetter;
+  program_->renderer.drawText((kScreenWidth - width) / 2, kVerdictBandTop + (kTile - kLetter) / 2,
+                              text.c_str());
+  showingVerdict_ = true;
+  for (int tick = 0; tick < verdictTicks && !verdictDismissed_ && !queue.closeRequested(); ++tick) {
+    // Shown again every tick, so a window uncovered or resized meanwhile
+    // shows it too.
+    program_->gameDisplay.present();
+    windows_.sleep(kVerdictTickMs);
+    windows_.pumpInput(queue);
+  }
+  showingVerdict_ = false;
+}
+
 Result DemoPlayer::present(const uint16_t* pixels) {
+  if (showingVerdict_) return presenter_.present(pixels);
   // Before the first game the title passes at once; fast-forward shows (and
   // waits for) one picture in a few.
   if (!gameStarted_) return kOk;
@@ -255,6 +304,15 @@ void DemoPlayer::afterFrame() {
 
 bool DemoPlayer::onKey(bool down, uint32_t virtualKey) {
   if (injecting_) return true;
+  if (showingVerdict_) {
+    if (down) verdictDismissed_ = true;
+    return false;
+  }
+  if (virtualKey == vk::kEscape && verdictTicks > 0) {
+    // Ends the playback here, with its verdict.
+    if (down) stopAsked_ = true;
+    return false;
+  }
   if (virtualKey == kFastForwardKey) {
     if (down) fast_ = !fast_;
     return false;

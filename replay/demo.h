@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ class DemoRecorder : public FrameObserver, public InputFilter {
 // frames, the player's keys do not (but Escape, which ends the playback, and
 // Tab, which switches fast-forward), and the window closes after the demo's
 // last frame. The stretch before the first game starts passes at once.
+// Where the host can wait, the verdict then stays over the last picture for
+// a few seconds, or until a key.
 class DemoPlayer : public WindowBackend,
                    public Presenter,
                    public FrameObserver,
@@ -92,6 +95,21 @@ class DemoPlayer : public WindowBackend,
   // paces frames itself runs these at once), and whether fast-forward is on.
   bool passingTitle() const { return !gameStarted_; }
   bool fastForward() const { return fast_; }
+
+  // How long the verdict stays on screen at the end, in ticks of
+  // kVerdictTickMs (ended early by a key or a close request); 0 draws none
+  // (a host that cannot block, such as the page, shows it its own way).
+  // With a verdict, the player's Escape ends the playback through it too.
+  static constexpr uint32_t kVerdictTickMs = 50;
+  // The band the verdict is written on: rows kVerdictBandTop to +31.
+  static constexpr int32_t kVerdictBandTop = 224;
+  int verdictTicks = 0;
+  // The verdict as it is written on screen, in the game's spelling.
+  std::string verdictText() const;
+  // Called once when the playback is over: before the verdict is shown, or
+  // from finish() when the program ended first (its window was closed).
+  std::function<void()> onEnd;
+  void finish();
 
   // WindowBackend
   bool createWindow(const char* title, int width, int height) override {
@@ -131,8 +149,14 @@ class DemoPlayer : public WindowBackend,
   size_t nextEvent_ = 0;
   int64_t framesRun_ = 0;
   int64_t delivered_ = 0;
+  void showVerdict(WindowSystem& queue);
+
   bool injecting_ = false;
   bool closeSent_ = false;
+  bool stopAsked_ = false;
+  bool ended_ = false;
+  bool showingVerdict_ = false;
+  bool verdictDismissed_ = false;
   bool gameStarted_ = false;
   bool fast_ = false;
   bool checked_ = false;

@@ -1,6 +1,7 @@
 // The game in the browser: the same program on the web platform, driven by
-// the page's animation callbacks, with the saves kept in IndexedDB. The page
-// (index.html) calls vel_play, or vel_replay for a scripted run.
+// animation callbacks, with the saves kept in IndexedDB. It runs in a worker
+// of its own where the browser allows (web/host.js), else on the page; the
+// page calls vel_play, vel_watch for a demo, or vel_replay for a scripted run.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <unistd.h>
@@ -174,11 +175,7 @@ void tellScreen() {
                                                    : Screen::kPlaying;
   if (static_cast<int>(screen) == shownScreen) return;
   shownScreen = static_cast<int>(screen);
-  EM_ASM(
-      {
-        if (Module.onVelScreen) Module.onVelScreen($0);
-      },
-      shownScreen);
+  EM_ASM({ Module.onVelScreen($0); }, shownScreen);
 }
 
 void ended() {
@@ -189,19 +186,11 @@ void ended() {
     const int outcome = static_cast<int>(game->player->outcome());
     std::printf("vel: %s\n", report.c_str());
     // outcome: 0 ran true, 1 differs, 2 stopped before its last frame.
-    EM_ASM(
-        {
-          window.velDemoResult = {};
-          window.velDemoResult.outcome = $0;
-          window.velDemoResult.report = UTF8ToString($1);
-        },
-        outcome, report.c_str());
+    EM_ASM({ Module.onVelDemoResult($0, UTF8ToString($1)); }, outcome, report.c_str());
   } else {
     game->saves.keep();
   }
-  EM_ASM({
-    if (window.velEnded) window.velEnded();
-  });
+  EM_ASM({ Module.onVelEnded(); });
 }
 
 // Runs turns of the loop until one frame has run; false once the program
@@ -258,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE void vel_play_ready() {
 }
 
 // Watches the demo the page has written to demoPath, in real time; the
-// verdict goes to window.velDemoResult. Returns 2 (the reason in
+// verdict goes to the page (window.velDemoResult). Returns 2 (the reason in
 // vel_replay_error) for a file that is not a demo, else 0.
 EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
   replayError.clear();
@@ -290,6 +279,9 @@ EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
   game->program->saveFolder = kDemoSaveDir;
   game->program->soundBank.soundOn = game->demo.demo.soundOn ? 1 : 0;
   game->player->attach(*game->program);
+  // The page cannot wait: the verdict is drawn over the last picture once,
+  // and the canvas keeps showing it.
+  game->player->verdictTicks = 1;
   if (!game->program->start(1)) {
     ended();
     return 0;

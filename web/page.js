@@ -1,6 +1,8 @@
 // The page around the game: loading, the picture's size, full screen, help,
-// touch controls, gamepads, the name field, and the replay entry. The game
-// itself (game.js) hears only key events, whatever the player touched.
+// touch controls, gamepads, the name field, the sound, and the replay entry.
+// The game itself (game.js, run by host.js in a worker of its own where the
+// browser allows) hears only key events, whatever the player touched, and
+// the page does nothing for a frame: the worker draws on the canvas itself.
 'use strict';
 (() => {
   const $ = id => document.getElementById(id);
@@ -49,6 +51,50 @@
     if (!down && count === 1) send(false, keys[name]);
   }
   const tap = name => { hold(name, true); hold(name, false); };
+
+  // Every key event on the page, real or sent by the page, goes to the game
+  // (which maps it to its own keys), except Alt+Enter, which switches full
+  // screen as on the desktop, and keys with the Meta key, the system's.
+  // Only keys the game knows are kept from the browser (no scrolling on
+  // arrows and space, no reload on F5), and those with Ctrl or Alt stay the
+  // browser's shortcuts.
+  const kNamedKeys = new Set(['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown', ' ', 'Enter', 'Escape',
+    'Backspace', 'Tab', 'Shift', 'Control', 'Alt', 'Pause', 'CapsLock', 'PageUp', 'PageDown', 'End', 'Home',
+    'Insert', 'Delete', 'NumLock', 'ScrollLock']);
+  function gameKnows(key, code) {
+    if (/^Numpad([0-9]|Multiply|Add|Subtract|Decimal|Divide|Enter)$/.test(code)) return true;
+    if (kNamedKeys.has(key) || /^F([1-9]|1[0-2])$/.test(key)) return true;
+    if ([...key].length !== 1 && key !== 'Dead') return false;
+    return /^[A-Za-z0-9;=,./`[\]\\'-]$/.test(key) ||
+      /^(Key[A-Z]|Digit[0-9]|Semicolon|Equal|Comma|Minus|Period|Slash|Backquote|BracketLeft|Backslash|BracketRight|Quote|IntlBackslash)$/.test(code);
+  }
+  let swallowEnterUp = false;
+  function onKey(event) {
+    const down = event.type === 'keydown';
+    if (event.key === 'Enter' || event.code === 'NumpadEnter') {
+      if (down && event.altKey) {
+        if (!event.repeat) toggleFullScreen();
+        swallowEnterUp = true;
+        event.preventDefault();
+        return;
+      }
+      if (!down && swallowEnterUp) {
+        swallowEnterUp = false;
+        event.preventDefault();
+        return;
+      }
+    }
+    const key = String(event.key || '');
+    const code = String(event.code || '');
+    if (event.metaKey || !gameKnows(key, code)) return;
+    toGame({key: [down ? 1 : 0, key, code]});
+    const own = key === 'Control' || key === 'Alt' || /^t$/i.test(key) || code === 'KeyT';
+    if (!((event.ctrlKey || event.altKey) && !own)) event.preventDefault();
+  }
+  window.addEventListener('keydown', onKey, true);
+  window.addEventListener('keyup', onKey, true);
+  // The page lost the keyboard: the game lets go of every key.
+  window.addEventListener('blur', () => toGame({blur: true}));
 
   // ---- Which screen the game is on (0 title, 1 playing, 2 name prompt).
   let screenNow = -1;
@@ -249,8 +295,19 @@
   const kPush = 16000 / 32767;
   const kRelease = 12000 / 32767;
   const padsHeld = new Map();  // gamepad index -> Map(input -> key name)
+  // Polled only while a gamepad is there: otherwise the page does nothing
+  // for a frame.
+  let polling = false;
+  const gamepads = () => (navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [])
+    .filter(gamepad => gamepad && gamepad.connected !== false);
+  function startPolling() {
+    if (polling) return;
+    polling = true;
+    requestAnimationFrame(pollGamepads);
+  }
+  window.addEventListener('gamepadconnected', startPolling);
   function pollGamepads() {
-    const found = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
+    const found = gamepads();
     const seen = new Set();
     for (const gamepad of found) {
       if (!gamepad || gamepad.connected === false) continue;
@@ -288,7 +345,8 @@
       for (const name of held.values()) hold(name, false);
       padsHeld.delete(index);
     }
-    requestAnimationFrame(pollGamepads);
+    polling = found.length > 0;
+    if (polling) requestAnimationFrame(pollGamepads);
   }
 
   // ---- The name prompt: a real text field, so that a phone opens its
@@ -351,8 +409,9 @@
 
   // ---- Demos. The session so far as a demo file, to keep or share (vel
   // --demo and index.html?demo=URL play it).
-  $('vel-demo').addEventListener('click', () => {
-    const text = window.Module && Module.ccall ? Module.ccall('vel_session_demo', 'string', [], []) : '';
+  $('vel-demo').addEventListener('click', async () => {
+    if (!window.velGame) return;
+    const text = await velGame.call('vel_session_demo', 'string');
     if (!text) return;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
@@ -373,9 +432,9 @@
       window.velDemoResult = {outcome: -1, report: 'cannot read the demo ' + demo + ': ' + error.message};
       return;
     }
-    Module.FS.writeFile('/watched.demo', text);
-    if (Module.ccall('vel_watch', 'number', ['string', 'string'], [demo, '/watched.demo']) !== 0) {
-      window.velDemoResult = {outcome: -1, report: Module.ccall('vel_replay_error', 'string', [], [])};
+    await velGame.fs('writeFile', '/watched.demo', text);
+    if (await velGame.call('vel_watch', 'number', ['string', 'string'], [demo, '/watched.demo']) !== 0) {
+      window.velDemoResult = {outcome: -1, report: await velGame.call('vel_replay_error', 'string')};
       console.warn(window.velDemoResult.report);
     }
   }
@@ -395,8 +454,18 @@
   window.addEventListener('error', onLoadError);
 
   window.velEnded = () => {
+    // Nothing takes a name any more.
+    nameField.parentElement.hidden = true;
     const box = $('vel-message');
-    if (box.hidden) showMessage('Vel has ended. Reload the page to play again.');
+    if (!box.hidden) return;
+    // After a demo, what it showed (the picture says it too, in German).
+    const result = window.velDemoResult;
+    if (result && result.report) {
+      showMessage(result.report.charAt(0).toUpperCase() + result.report.slice(1) +
+        '. Reload the page to watch it again.');
+    } else {
+      showMessage('Vel has ended. Reload the page to play again.');
+    }
   };
 
   function fromBase64(text) {
@@ -426,7 +495,7 @@
         return;
       }
       try {
-        Module.FS.writeFile('/vel/' + name, fromBase64(entry.slice(colon + 1)));
+        await velGame.fs('writeFile', '/vel/' + name, fromBase64(entry.slice(colon + 1)));
       } catch (error) {
         finish({exitCode: 2, error: 'vel-replay: the file ' + name + ' is not base64'});
         return;
@@ -437,16 +506,16 @@
       finish({exitCode: 2, error: 'vel-replay: --frames needs a whole number'});
       return;
     }
-    Module.FS.writeFile('/replay-script', script);
-    const exitCode = Module.ccall('vel_replay', 'number',
+    await velGame.fs('writeFile', '/replay-script', script);
+    const exitCode = await velGame.call('vel_replay', 'number',
       ['string', 'string', 'string', 'number', 'number'],
       [replay, '/replay-script', '/replay-trace', frames === '' ? -1 : Number(frames),
        params.get('blits') === '1' ? 1 : 0]);
-    const error = Module.ccall('vel_replay_error', 'string', [], []);
+    const error = await velGame.call('vel_replay_error', 'string');
     if (error) {
       finish({exitCode, error});
     } else {
-      finish({exitCode, trace: Module.FS.readFile('/replay-trace', {encoding: 'utf8'})});
+      finish({exitCode, trace: await velGame.fs('readFile', '/replay-trace', {encoding: 'utf8'})});
     }
   }
 
@@ -490,23 +559,210 @@
     return new Response(bytes.stream().pipeThrough(new DecompressionStream('gzip'))).blob();
   }
   async function load() {
-    const script = document.createElement('script');
-    script.onerror = () => loadFailed('game.js');
+    const start = {gl: webGlFast(), screen: [screen.width, screen.height],
+      audio: Boolean(window.AudioContext || window.webkitAudioContext)};
     if (packed) {
       const [code, program, data] = await Promise.all(
         ['game.js.gz', 'game.wasm.gz', 'game.data.gz'].map(download));
-      const [programBytes, dataBytes] = await Promise.all([program.arrayBuffer(), data.arrayBuffer()]);
-      Module.getPreloadedPackage = () => dataBytes;
-      Module.instantiateWasm = (imports, done) => {
-        WebAssembly.instantiate(programBytes, imports).then(result => done(result.instance),
-          error => loadFailed('game.wasm: ' + error));
-        return {};
-      };
-      script.src = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
-    } else {
-      script.src = 'game.js';
+      [start.wasm, start.data] = await Promise.all([program.arrayBuffer(), data.arrayBuffer()]);
+      start.code = new Blob([code], {type: 'text/javascript'});
     }
+    connect(start);
+  }
+
+  // WebGL drawn in software (no graphics card, or one the browser does not
+  // trust) costs more than the 2D canvas, chiefly for reading each picture
+  // back for the screen: the game takes the 2D canvas then. A spare canvas
+  // asks, since a canvas keeps the first kind of context it gave.
+  function webGlFast() {
+    const probe = document.createElement('canvas').getContext('webgl', {failIfMajorPerformanceCaveat: true});
+    if (!probe) return false;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)).toLowerCase() : '';
+    const lose = probe.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return !['swiftshader', 'llvmpipe', 'softpipe', 'software'].some(name => renderer.includes(name));
+  }
+
+  // ---- The game's side (host.js): a worker that draws on the canvas
+  // itself where the browser can hand one over, else the same code on this
+  // page (a replay run takes this way too: it needs no frames).
+  const inWorker = replay === null && typeof Worker === 'function' && typeof OffscreenCanvas === 'function' &&
+    typeof canvas.transferControlToOffscreen === 'function';
+  let port = null;
+  const unsent = [];
+  function toGame(message, transfer) {
+    if (port) port.postMessage(message, transfer || []);
+    else unsent.push(message);  // keys before the game is there
+  }
+  const asked = new Map();
+  let asks = 0;
+  const ask = what => new Promise((resolve, reject) => {
+    asked.set(++asks, {resolve, reject});
+    toGame(Object.assign({ask: asks}, what));
+  });
+  // The page's way to the game, for its own use and for tests; each answer
+  // comes as a promise.
+  window.velGame = {
+    inWorker,
+    call: (name, returns = null, types = [], args = []) => ask({call: [name, returns, types, args]}),
+    fs: (method, ...args) => ask({fs: [method, ...args]}),
+    syncfs: () => ask({syncfs: true}),
+    info: () => ask({info: true}),
+    audio: null,
+  };
+
+  function connect(start) {
+    if (inWorker) {
+      const worker = new Worker('host.js');
+      worker.onerror = event => {
+        if (window.velFirstFrameMs === undefined) loadFailed(event.message || 'host.js');
+        else console.error('Vel: ' + (event.message || 'an error in the game'));
+      };
+      start.canvas = canvas.transferControlToOffscreen();
+      const transfer = [start.canvas, start.wasm, start.data].filter(Boolean);
+      attach(worker, {start}, transfer);
+      return;
+    }
+    const script = document.createElement('script');
+    script.onerror = () => loadFailed('host.js');
+    script.onload = () => {
+      // Two ends of a port within the page, delivering as a worker's would:
+      // later, never inside the sender's call.
+      const ours = {};
+      const theirs = {};
+      ours.postMessage = message => Promise.resolve().then(() => theirs.onmessage({data: message}));
+      theirs.postMessage = message => Promise.resolve().then(() => ours.onmessage({data: message}));
+      velHost(theirs, false);
+      start.canvas = canvas;
+      attach(ours, {start}, []);
+    };
+    script.src = 'host.js';
     document.body.appendChild(script);
+  }
+
+  function attach(end, first, transfer) {
+    end.onmessage = event => heard(event.data);
+    end.postMessage(first, transfer);
+    port = end;
+    for (const message of unsent.splice(0)) port.postMessage(message);
+  }
+
+  function heard(message) {
+    if (message.answer !== undefined) {
+      const waiting = asked.get(message.answer);
+      asked.delete(message.answer);
+      if (message.error !== undefined) waiting.reject(new Error(message.error));
+      else waiting.resolve(message.result);
+    } else if (message.sound) {
+      sound(message);
+    } else if (message.screen !== undefined) {
+      onScreen(message.screen);
+    } else if (message.firstFrame) {
+      // When the first picture came, in ms from the start of the page load.
+      window.velFirstFrameMs = performance.now();
+      loadingDone();
+      window.removeEventListener('error', onLoadError);
+      keepForOffline();
+    } else if (message.ready) {
+      window.velRuntimeMs = performance.now();
+      if (replay !== null) {
+        loadingDone();
+        runReplay();
+      } else if (demo !== null) {
+        loadingDone();
+        watchDemo();
+      } else {
+        velGame.call('vel_play');
+      }
+    } else if (message.status !== undefined) {
+      const got = /\((\d+)\/(\d+)\)/.exec(message.status);
+      if (!got) return;
+      arrived['game.data'] = Number(got[1]);
+      expected['game.data'] = Number(got[2]);
+      showProgress();
+    } else if (message.message !== undefined) {
+      console.error(message.message);
+      showMessage(message.message);
+    } else if (message.demoResult) {
+      window.velDemoResult = message.demoResult;
+    } else if (message.ended) {
+      window.velEnded();
+    } else if (message.failed !== undefined) {
+      loadFailed(message.failed);
+    }
+  }
+
+  // ---- The sound, as the game asks for it. Browsers start sound only
+  // after a gesture, and phones count only the end of a touch, a click or a
+  // key, never the start of a touch: a moment of silence played inside the
+  // gesture unlocks the phones that want a sound started there.
+  let audio = null;
+  function openAudio() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    audio = {context: new Context(), buffers: [], voices: [], started: 0, last: undefined};
+    velGame.audio = audio;
+    const wake = () => {
+      if (audio.context.state !== 'running') audio.context.resume().catch(() => {});
+      if (!audio.unlocked) {
+        audio.unlocked = true;
+        const silence = audio.context.createBufferSource();
+        silence.buffer = audio.context.createBuffer(1, 1, 22050);
+        silence.connect(audio.context.destination);
+        silence.start();
+      }
+    };
+    for (const type of ['touchend', 'click', 'keydown', 'pointerup']) window.addEventListener(type, wake, true);
+    // Back from the background (another app, a locked phone), the sound
+    // goes on where the browser had suspended or interrupted it.
+    const back = () => {
+      if (document.visibilityState === 'visible' && audio.context.state !== 'running') {
+        audio.context.resume().catch(() => {});
+      }
+    };
+    document.addEventListener('visibilitychange', back);
+    window.addEventListener('pageshow', back);
+    window.addEventListener('focus', back);
+  }
+  function sound(message) {
+    const clip = message.clip;
+    if (message.sound === 'open') {
+      if (!audio) openAudio();
+    } else if (message.sound === 'decode') {
+      audio.context.decodeAudioData(message.bytes).then(buffer => {
+        audio.buffers[clip] = buffer;
+        toGame({sound: 'decoded', clip});
+      }, error => console.error('Vel: cannot decode ' + message.name + ': ' + error));
+    } else if (message.sound === 'play') {
+      // One voice per clip: playing it again starts it from the beginning.
+      stopVoice(clip);
+      const buffer = audio.buffers[clip];
+      if (!buffer || !message.serial) return;
+      const voice = audio.context.createBufferSource();
+      voice.buffer = buffer;
+      voice.connect(audio.context.destination);
+      voice.onended = () => {
+        if (audio.voices[clip] !== voice) return;
+        audio.voices[clip] = null;
+        toGame({sound: 'ended', clip, serial: message.serial});
+      };
+      audio.voices[clip] = voice;
+      voice.start();
+      audio.started++;
+      audio.last = clip;
+    } else if (message.sound === 'stop') {
+      stopVoice(clip);
+    } else if (message.sound === 'close' && audio) {
+      audio.voices.forEach((voice, playing) => stopVoice(playing));
+    }
+  }
+  // A voice the game stopped: the game knows it ended, and no event need say so.
+  function stopVoice(clip) {
+    const voice = audio.voices[clip];
+    audio.voices[clip] = null;
+    if (!voice) return;
+    voice.onended = null;
+    voice.stop();
   }
 
   // Offline play and installing: the service worker keeps this build's
@@ -517,47 +773,8 @@
     navigator.serviceWorker.register('sw.js').catch(error => console.warn('Vel: no offline play: ' + error));
   }
 
-  window.Module = {
-    // The game reads its pictures and sounds itself; the loader need not
-    // decode them as images and audio elements on the way in.
-    noImageDecoding: true,
-    noAudioDecoding: true,
-    // "Downloading data... (loaded/total)" while the plain data file comes.
-    setStatus(text) {
-      const got = /\((\d+)\/(\d+)\)/.exec(text || '');
-      if (!got) return;
-      arrived['game.data'] = Number(got[1]);
-      expected['game.data'] = Number(got[2]);
-      showProgress();
-    },
-    onAbort: what => loadFailed(String(what)),
-    onRuntimeInitialized() {
-      window.velRuntimeMs = performance.now();
-      if (replay !== null) {
-        loadingDone();
-        runReplay();
-      } else if (demo !== null) {
-        loadingDone();
-        watchDemo();
-      } else {
-        Module.ccall('vel_play', null, [], []);
-      }
-    },
-    printErr: text => console.warn(text),
-    onVelFullScreen: toggleFullScreen,
-    onVelScreen: onScreen,
-    // When the first picture came, in ms from the start of the page load.
-    onVelFrame: count => {
-      if (count !== 1) return;
-      window.velFirstFrameMs = performance.now();
-      loadingDone();
-      window.removeEventListener('error', onLoadError);
-      keepForOffline();
-    },
-  };
-
   showTouch(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   layout();
-  requestAnimationFrame(pollGamepads);
+  if (gamepads().length > 0) startPolling();
   load().catch(error => loadFailed(error.message));
 })();

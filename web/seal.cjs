@@ -34,7 +34,7 @@ for (const name of ['game.js', 'game.wasm', 'game.data']) {
   fs.writeFileSync(file + '.gz', packed);
   fs.writeFileSync(stampFile, stamp);
 }
-const kept = ['index.html', 'page.js', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png',
+const kept = ['index.html', 'page.js', 'host.js', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png',
   'game.js.gz', 'game.wasm.gz', 'game.data.gz'];
 const files = kept.map(name => [name, digest(fs.readFileSync(path.join(dir, name)))]);
 const version = crypto.createHash('sha256').update(JSON.stringify(files)).digest('hex').slice(0, 16);

@@ -1,8 +1,8 @@
-// The browser platform: the page's keys, the canvas and WebAudio.
+// The browser platform: the page's keys, the canvas and WebAudio, through
+// the game's side of the page (web/host.js).
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <vector>
@@ -12,43 +12,23 @@
 namespace vel {
 namespace {
 
-// The page's side. The canvas, the message line and the full-screen switch
-// are the page's own (web/index.html); the audio state lives on Module so
-// that the page and its tests can look at it.
+// The game's side of the page (web/host.js) holds the canvas it draws on,
+// the page's choice of WebGL, the screen's size and the sound's messages to
+// the page, on Module: the same whether the game runs in a worker of its own
+// or on the page itself, where a browser cannot give a worker the canvas.
 
 // clang-format off (the formatter does not know JavaScript's operators)
 // The picture goes to the screen through WebGL as the game draws it, 16-bit
 // 5-6-5, and the graphics card spreads it to the canvas; only where WebGL is
-// missing or slow does the page convert it to RGBA for a 2D canvas. Returns 1 for
-// WebGL, 2 for the 2D canvas, 0 for no canvas at all.
+// missing or slow (the page finds out) is it converted to RGBA for a 2D
+// canvas. Returns 1 for WebGL, 2 for the 2D canvas, 0 for no canvas at all.
 EM_JS(int, velCanvasReady, (int width, int height), {
-  const canvas = document.getElementById('vel-screen');
+  const canvas = Module.velCanvas;
   if (!canvas) return 0;
   canvas.width = width;
   canvas.height = height;
-  // WebGL drawn in software (no graphics card, or one the browser does not
-  // trust) costs more than the 2D canvas, chiefly for reading each picture
-  // back for the screen: the 2D canvas is used then. A spare canvas asks,
-  // since a canvas keeps the first kind of context it gave.
-  const attributes = {
-    alpha : false,
-    antialias : false,
-    depth : false,
-    stencil : false,
-    failIfMajorPerformanceCaveat : true
-  };
-  const probe = document.createElement('canvas').getContext('webgl', attributes);
-  const info = probe ? probe.getExtension('WEBGL_debug_renderer_info') : null;
-  const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-  const softwareNames = [ 'swiftshader', 'llvmpipe', 'softpipe', 'software' ];
-  const software = !probe || softwareNames.some(function(name) {
-    return renderer.toLowerCase().indexOf(name) >= 0;
-  });
-  if (probe && probe.getExtension('WEBGL_lose_context')) {
-    probe.getExtension('WEBGL_lose_context').loseContext();
-  }
-  Module.velRenderer = renderer;
-  const gl = software ? null : canvas.getContext('webgl', attributes);
+  const attributes = {alpha : false, antialias : false, depth : false, stencil : false};
+  const gl = Module.velUseGl ? canvas.getContext('webgl', attributes) : null;
   if (!gl) {
     Module.velContext = canvas.getContext('2d', {alpha : false});
     return Module.velContext ? 2 : 0;
@@ -91,9 +71,11 @@ EM_JS(int, velCanvasReady, (int width, int height), {
     gl.viewport(0, 0, width, height);
   };
   build();
-  canvas.addEventListener(
-      'webglcontextlost', function(event) { event.preventDefault(); });
-  canvas.addEventListener('webglcontextrestored', build);
+  if (canvas.addEventListener) {
+    canvas.addEventListener(
+        'webglcontextlost', function(event) { event.preventDefault(); });
+    canvas.addEventListener('webglcontextrestored', build);
+  }
   Module.velGl = gl;
   return 1;
 });
@@ -106,155 +88,43 @@ EM_JS(void, velShowFrame565, (const void* pixels, int width, int height), {
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   }
   Module.velFramesShown = (Module.velFramesShown || 0) + 1;
-  if (Module.onVelFrame) Module.onVelFrame(Module.velFramesShown);
+  if (Module.velFramesShown == 1 && Module.onVelFirstFrame) Module.onVelFirstFrame();
 });
 
 EM_JS(void, velShowFrame, (const void* rgba, int width, int height), {
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
   Module.velContext.putImageData(new ImageData(pixels, width, height), 0, 0);
   Module.velFramesShown = (Module.velFramesShown || 0) + 1;
-  if (Module.onVelFrame) Module.onVelFrame(Module.velFramesShown);
+  if (Module.velFramesShown == 1 && Module.onVelFirstFrame) Module.onVelFirstFrame();
 });
 
-EM_JS(void, velShowMessage, (const char* caption, const char* text), {
-  const line = UTF8ToString(caption) + ': ' + UTF8ToString(text);
-  console.error(line);
-  const box = document.getElementById('vel-message');
-  if (box) {
-    box.textContent = line;
-    box.hidden = false;
-  }
-});
+EM_JS(void, velShowMessage, (const char* caption, const char* text),
+      { Module.onVelMessage(UTF8ToString(caption) + ': ' + UTF8ToString(text)); });
 
-// Not named like the page's own switch: this glue's functions are globals of
-// the page, and a function of the same name would replace the page's.
-EM_JS(void, velAskFullScreen, (), {
-  if (Module.onVelFullScreen) Module.onVelFullScreen();
-});
+EM_JS(int, velScreenSize, (int height), { return Module.velScreen[height ? 1 : 0]; });
 
-EM_JS(int, velScreenSize, (int height), { return height ? screen.height : screen.width; });
+// The sound plays on the page (WebAudio is there only); host.js passes the
+// calls on and knows which clips play.
+EM_JS(int, velAudioOpen, (), { return Module.velSound.open() ? 1 : 0; });
 
-EM_JS(int, velAudioOpen, (), {
-  const Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context) return 0;
-  if (!Module.velAudio) {
-    const audio = {context : new Context(), buffers : [], voices : [], started : 0};
-    Module.velAudio = audio;
-    // Browsers start sound only after a gesture, and phones count only the
-    // end of a touch, a click or a key, never the start of a touch. A
-    // moment of silence played inside the gesture unlocks the phones that
-    // want a sound started there.
-    const wake = function() {
-      if (audio.context.state != 'running') audio.context.resume().catch(function(){});
-      if (!audio.unlocked) {
-        audio.unlocked = true;
-        const silence = audio.context.createBufferSource();
-        silence.buffer = audio.context.createBuffer(1, 1, 22050);
-        silence.connect(audio.context.destination);
-        silence.start();
-      }
-    };
-    const gestures = [ 'touchend', 'click', 'keydown', 'pointerup' ];
-    gestures.forEach(function(type) { window.addEventListener(type, wake, true); });
-    // Back from the background (another app, a locked phone), the sound
-    // goes on where the browser had suspended or interrupted it.
-    const back = function() {
-      if (document.visibilityState == 'visible' && audio.context.state != 'running') {
-        audio.context.resume().catch(function(){});
-      }
-    };
-    document.addEventListener('visibilitychange', back);
-    window.addEventListener('pageshow', back);
-    window.addEventListener('focus', back);
-  }
-  return 1;
-});
-
-EM_JS(void, velAudioClose, (), {
-  const audio = Module.velAudio;
-  if (!audio) return;
-  for (const voice of audio.voices) {
-    if (voice) voice.stop();
-  }
-  audio.voices = [];
-});
+EM_JS(void, velAudioClose, (), { Module.velSound.close(); });
 
 // Decoded once, in the background; a clip asked to play before its sound is
 // ready stays silent that once.
 EM_JS(void, velAudioDecode, (int clip, const void* bytes, int size, const char* name), {
-  const audio = Module.velAudio;
-  const copy = HEAPU8.slice(bytes, bytes + size).buffer;
-  const file = UTF8ToString(name);
-  audio.context.decodeAudioData(copy).then(
-      function(buffer) { audio.buffers[clip] = buffer; },
-      function(error) { console.error('Vel: cannot decode ' + file + ': ' + error); });
+  Module.velSound.decode(clip, HEAPU8.slice(bytes, bytes + size).buffer, UTF8ToString(name));
 });
 
-EM_JS(void, velAudioPlay, (int clip), {
-  const audio = Module.velAudio;
-  const old = audio.voices[clip];
-  if (old) {
-    audio.voices[clip] = null;
-    old.stop();
-  }
-  const buffer = audio.buffers[clip];
-  if (!buffer) return;
-  const voice = audio.context.createBufferSource();
-  voice.buffer = buffer;
-  voice.connect(audio.context.destination);
-  voice.onended = function() {
-    if (audio.voices[clip] == voice) audio.voices[clip] = null;
-  };
-  audio.voices[clip] = voice;
-  voice.start();
-  audio.started++;
-  audio.last = clip;
-});
+EM_JS(void, velAudioPlay, (int clip), { Module.velSound.play(clip); });
 
-EM_JS(void, velAudioStop, (int clip), {
-  const audio = Module.velAudio;
-  const voice = audio.voices[clip];
-  if (!voice) return;
-  audio.voices[clip] = null;
-  voice.stop();
-});
+EM_JS(void, velAudioStop, (int clip), { Module.velSound.stop(clip); });
 
-EM_JS(int, velAudioPlaying, (int clip), { return Module.velAudio.voices[clip] ? 1 : 0; });
+EM_JS(int, velAudioPlaying, (int clip), { return Module.velSound.playing(clip) ? 1 : 0; });
 
 // clang-format on
 
-bool swallowEnterUp = false;
-
-EM_BOOL onKeyEvent(int type, const EmscriptenKeyboardEvent* event, void* user) {
-  auto* windows = static_cast<WebWindows*>(user);
-  const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-  const uint32_t code = virtualKeyForDom(event->key, event->code);
-  // Alt+Enter switches full screen, as on the desktop, and is no key of the
-  // game's.
-  if (code == vk::kEnter) {
-    if (down && event->altKey) {
-      if (!event->repeat) velAskFullScreen();
-      swallowEnterUp = true;
-      return EM_TRUE;
-    }
-    if (!down && swallowEnterUp) {
-      swallowEnterUp = false;
-      return EM_TRUE;
-    }
-  }
-  if (code == 0 || event->metaKey) return EM_FALSE;
-  windows->onKey(down, code);
-  // The page does not scroll on arrows and space, nor reload on F5; the
-  // browser keeps its shortcuts with Ctrl or Alt.
-  const bool shortcut = (event->ctrlKey || event->altKey) && code != vk::kCtrl &&
-                        code != vk::kAlt && code != vk::kLetterT;
-  return shortcut ? EM_FALSE : EM_TRUE;
-}
-
-EM_BOOL onBlurEvent(int, const EmscriptenFocusEvent*, void* user) {
-  static_cast<WebWindows*>(user)->onBlur();
-  return EM_FALSE;
-}
+// The window the page's keys go to (there is one at a time).
+WebWindows* keyTarget = nullptr;
 
 class WebClip : public SoundClip {
  public:
@@ -275,17 +145,11 @@ class WebClip : public SoundClip {
 }  // namespace
 
 WebWindows::WebWindows() {
-  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-  emscripten_set_keydown_callback(target, this, EM_TRUE, onKeyEvent);
-  emscripten_set_keyup_callback(target, this, EM_TRUE, onKeyEvent);
-  emscripten_set_blur_callback(target, this, EM_TRUE, onBlurEvent);
+  keyTarget = this;
 }
 
 WebWindows::~WebWindows() {
-  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-  emscripten_set_keydown_callback(target, nullptr, EM_TRUE, nullptr);
-  emscripten_set_keyup_callback(target, nullptr, EM_TRUE, nullptr);
-  emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
+  if (keyTarget == this) keyTarget = nullptr;
 }
 
 bool WebWindows::createWindow(const char*, int, int) {
@@ -338,7 +202,20 @@ Result WebPresenter::open(int32_t, int32_t, int32_t) {
   const int kind = velCanvasReady(kScreenWidth, kScreenHeight);
   if (kind == 0) return kNoDisplay;
   webGl_ = kind == 1;
-  if (!webGl_) rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
+  if (!webGl_ && colours_.empty()) {
+    rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
+    // Every 16-bit colour once, as the canvas takes it: a look-up per pixel
+    // is about twice as fast as widening each one.
+    colours_.resize(0x10000);
+    for (uint32_t p = 0; p < 0x10000; ++p) {
+      const uint32_t r = (p >> 11) & 0x1F;
+      const uint32_t g = (p >> 5) & 0x3F;
+      const uint32_t b = p & 0x1F;
+      // Bytes R, G, B, A in memory: the canvas's order.
+      colours_[p] = 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
+                    ((r << 3) | (r >> 2));
+    }
+  }
   opened_ = true;
   return kOk;
 }
@@ -350,16 +227,10 @@ Result WebPresenter::present(const uint16_t* pixels) {
     return kOk;
   }
   const size_t count = rgba_.size();
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = pixels[i];
-    const uint32_t r = (p >> 11) & 0x1F;
-    const uint32_t g = (p >> 5) & 0x3F;
-    const uint32_t b = p & 0x1F;
-    // Bytes R, G, B, A in memory: the canvas's order.
-    rgba_[i] = 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
-               ((r << 3) | (r >> 2));
-  }
-  velShowFrame(rgba_.data(), kScreenWidth, kScreenHeight);
+  const uint32_t* colours = colours_.data();
+  uint32_t* rgba = rgba_.data();
+  for (size_t i = 0; i < count; ++i) rgba[i] = colours[pixels[i]];
+  velShowFrame(rgba, kScreenWidth, kScreenHeight);
   return kOk;
 }
 
@@ -395,3 +266,19 @@ void WebSound::release() {
 }
 
 }  // namespace vel
+
+extern "C" {
+
+// A key went down or up on the page (key and code as the browser names
+// them); the page has already taken Alt+Enter and keys with the Meta key.
+EMSCRIPTEN_KEEPALIVE void vel_key(int down, const char* key, const char* code) {
+  const uint32_t virtualKey = vel::virtualKeyForDom(key, code);
+  if (vel::keyTarget != nullptr && virtualKey != 0) vel::keyTarget->onKey(down != 0, virtualKey);
+}
+
+// The page lost the keyboard.
+EMSCRIPTEN_KEEPALIVE void vel_blur() {
+  if (vel::keyTarget != nullptr) vel::keyTarget->onBlur();
+}
+
+}  // extern "C"

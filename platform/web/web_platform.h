@@ -56,8 +56,10 @@ class WebPresenter : public Presenter {
  private:
   bool opened_ = false;
   bool webGl_ = false;
-  // Only for a page without WebGL: the picture as the 2D canvas takes it.
+  // Only for a page without WebGL: the picture as the 2D canvas takes it,
+  // and the canvas's colour for each 16-bit one.
   std::vector<uint32_t> rgba_;
+  std::vector<uint32_t> colours_;
 };
 
 // One voice per clip: playing a clip again restarts it, as the desktop's

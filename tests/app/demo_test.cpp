@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/headless_run.h"
+#include "platform/bmp_decoder.h"
+#include "platform/keys.h"
+#include "render/game_display.h"
 #include "replay/script.h"
 
 namespace vel::test {
@@ -94,6 +98,186 @@ TEST(Demo, ARecordedSessionPlaysTrueAndAChangedOneIsCaughtAtItsLastFrame) {
             0);
   EXPECT_EQ(readFileText(dir / "saves" / "Level.sav"), std::string("\3\0\0\0", 4));
   EXPECT_FALSE(std::filesystem::exists(dir / "saves" / "HighscoreNames.sav"));
+}
+
+// A window backend that, while the verdict is up (the only time the game
+// sleeps here), hands in a key or a close request after a few ticks.
+class VerdictWindows : public HeadlessWindows {
+ public:
+  void pumpInput(WindowSystem& queue) override {
+    if (interruptAfter >= 0 && ticks == interruptAfter) {
+      interruptAfter = -1;
+      if (closeInstead) {
+        queue.postMessage(msg::kClose, 0, 0);
+      } else {
+        queue.postKey(true, vk::kSpace);
+      }
+    }
+    HeadlessWindows::pumpInput(queue);
+  }
+  void sleep(uint32_t milliseconds) override {
+    ++ticks;
+    HeadlessWindows::sleep(milliseconds);
+  }
+  int interruptAfter = -1;
+  bool closeInstead = false;
+  int ticks = 0;
+};
+
+struct Watched {
+  int exitCode = -1;
+  DemoPlayer::Outcome outcome = DemoPlayer::Outcome::Stopped;
+  std::vector<uint16_t> picture;  // the last one presented
+  int ticks = 0;
+  std::string told;            // what onEnd was told, once
+  std::vector<uint16_t> font;  // the font sheet as the game loaded it
+  uint16_t fontKey = 0;
+};
+
+// Plays a demo as vel --demo does, on the headless platform.
+Watched watch(const std::string& text, int verdictTicks, VerdictWindows& windows,
+              bool escapeAtStart = false) {
+  HeadlessRun run;  // the game's pictures in a scratch folder
+  Script demo;
+  ScriptError error;
+  EXPECT_TRUE(parseScript(text, demo, error)) << error.message;
+  std::string why;
+  EXPECT_TRUE(writeDemoSaves(run.dir().path(), demo.demo.saves, why)) << why;
+  if (escapeAtStart) {
+    windows.setScript({ScriptEvent{1, ScriptEvent::Kind::KeyDown, vk::kEscape}}, -1);
+    windows.setNextFrame(1);
+  }
+  DemoPlayer player(demo, windows, run.presenter);
+  BmpImageDecoder images;
+  Platform platform = player.wrap(images, run.sound);
+  Program program(platform);
+  program.soundBank.soundOn = demo.demo.soundOn ? 1 : 0;
+  player.attach(program);
+  player.verdictTicks = verdictTicks;
+  Watched out;
+  player.onEnd = [&] { out.told += player.report(); };
+  out.exitCode = program.run(1);
+  player.finish();
+  out.outcome = player.outcome();
+  out.picture = run.presenter.front;
+  out.ticks = windows.ticks;
+  const Surface* font = program.gameDisplay.surface(Slot::Zeichensatz);
+  for (int32_t y = 0; y < font->height(); ++y) {
+    out.font.insert(out.font.end(), font->row(y), font->row(y) + font->width());
+  }
+  out.fontKey = font->colorKey();
+  return out;
+}
+
+// Reads the text written in the game's letters on rows [top, top + 32) of a
+// picture: the leftmost place where a letter of the font sheet lies drawn,
+// then cell after cell from there (a cell matching no letter is a space).
+std::string readText(const Watched& w, int32_t top) {
+  static const char* const kRows[3] = {"0123456789+-*/.,;:()!?@[]{}~|_",
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ#$% ",
+                                       "abcdefghijklmnopqrstuvwxyz<=>&"};
+  constexpr int32_t kWidth = 640;
+  constexpr int32_t kSheetWidth = 480;
+  // How many pixels the letter at cell (column, row) has, if it lies drawn at
+  // (x, y); 0 when it does not.
+  const auto at = [](int32_t x, int32_t y, int32_t width) {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+  };
+  const auto drawn = [&](int column, int row, int32_t x, int32_t y) {
+    int pixels = 0;
+    for (int32_t dy = 0; dy < 16; ++dy) {
+      for (int32_t dx = 0; dx < 16; ++dx) {
+        const uint16_t ink = w.font[at(16 * column + dx, 16 * row + dy, kSheetWidth)];
+        if (ink == w.fontKey) continue;
+        if (x + dx >= kWidth || w.picture[at(x + dx, y + dy, kWidth)] != ink) return 0;
+        ++pixels;
+      }
+    }
+    return pixels;
+  };
+  const auto letterAt = [&](int32_t x, int32_t y) {
+    char best = ' ';
+    int most = 0;
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 30; ++column) {
+        const int pixels = drawn(column, row, x, y);
+        if (pixels > most) {
+          most = pixels;
+          best = kRows[row][column];
+        }
+      }
+    }
+    return best;
+  };
+  for (int32_t y = top; y < top + 16; ++y) {
+    for (int32_t x = 0; x + 16 <= kWidth; ++x) {
+      if (letterAt(x, y) == ' ') continue;
+      std::string text;
+      for (int32_t at = x; at + 16 <= kWidth; at += 16) text += letterAt(at, y);
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+  }
+  return "";
+}
+
+TEST(Demo, AWatchedDemoEndsWithItsVerdictOverTheLastPicture) {
+  ScratchDir dir(false);
+  const std::string recorded = recordDemo(dir);
+  const std::string late = replace(recorded, "\n3 down space\n", "\n4 down space\n");
+  const std::string cut = recorded.substr(0, recorded.find("\nend ") + 1);
+  constexpr int32_t kBand = DemoPlayer::kVerdictBandTop;
+  constexpr size_t kRow = 640;
+
+  // Without a verdict: the last picture of the demo, as the page shows it.
+  VerdictWindows plainWindows;
+  const Watched plain = watch(recorded, 0, plainWindows);
+  EXPECT_EQ(plain.ticks, 0);
+  EXPECT_EQ(plain.told, "the demo ran true to its last frame 240");
+
+  struct Case {
+    const char* what;
+    const std::string& demo;
+    int interruptAfter;
+    bool closeInstead;
+    bool escapeAtStart;
+    DemoPlayer::Outcome outcome;
+    const char* says;
+    int ticks;
+  } cases[] = {
+      {"ran true", recorded, -1, false, false, DemoPlayer::Outcome::True,
+       "Aufzeichnung genau abgespielt", 10},
+      {"a key ends the wait", recorded, 3, false, false, DemoPlayer::Outcome::True,
+       "Aufzeichnung genau abgespielt", 3},
+      {"so does closing the window", recorded, 2, true, false, DemoPlayer::Outcome::True,
+       "Aufzeichnung genau abgespielt", 2},
+      {"differs", late, -1, false, false, DemoPlayer::Outcome::Differs,
+       "Aufzeichnung weicht ab (Bild 240)", 10},
+      {"cut short", cut, -1, false, false, DemoPlayer::Outcome::Stopped,
+       "Aufzeichnung ohne Ende: ungepr>ft", 10},
+      {"stopped by Escape", recorded, -1, false, true, DemoPlayer::Outcome::Stopped,
+       "Aufzeichnung abgebrochen (Bild 0)", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VerdictWindows windows;
+    windows.interruptAfter = c.interruptAfter;
+    windows.closeInstead = c.closeInstead;
+    const Watched w = watch(c.demo, 10, windows, c.escapeAtStart);
+    EXPECT_EQ(w.exitCode, 0);
+    EXPECT_EQ(w.outcome, c.outcome);
+    EXPECT_EQ(readText(w, kBand), c.says);
+    EXPECT_EQ(w.ticks, c.ticks);
+    EXPECT_FALSE(w.told.empty());
+    if (c.demo == recorded && !c.escapeAtStart) {
+      // Over the last picture: only the band differs from it.
+      ASSERT_EQ(w.picture.size(), plain.picture.size());
+      EXPECT_TRUE(
+          std::equal(w.picture.begin(), w.picture.begin() + kBand * kRow, plain.picture.begin()));
+      EXPECT_TRUE(std::equal(w.picture.begin() + (kBand + 32) * kRow, w.picture.end(),
+                             plain.picture.begin() + (kBand + 32) * kRow));
+      EXPECT_NE(readText(plain, kBand), c.says);
+    }
+  }
 }
 
 TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {execFileSync, spawnSync} = require('child_process');
-const {parseArgs, withBrowser, state, server} = require('./session.cjs');
+const {parseArgs, withBrowser, state, info, framesShown, server} = require('./session.cjs');
 
 const args = parseArgs(process.argv);
 const fixtures = path.resolve(args.fixtures);
@@ -83,7 +83,7 @@ async function waitForState(page, what, test, timeout = 10000) {
 // The test build of the page, which can report and set the game's state.
 async function openGame(page, base) {
   await page.goto(`${base}/test/index.html`);
-  await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+  await framesShown(page, 1);
 }
 
 // 24-bit BMP rows, top row first, as [r, g, b] triples.
@@ -114,10 +114,12 @@ const near = (a, b) => Math.abs(a - b) <= 1;
 const tests = [];
 const test = (name, body) => tests.push({name, body});
 
-test('the page loads and shows the title screen, crisp, with no console errors, by 2D canvas and by WebGL', async ({page, base, problems}) => {
+test('the page loads and shows the title screen, crisp, with no console errors, by 2D canvas and by WebGL, ' +
+  'in a worker and on the page', async ({page, base, problems}) => {
   // Headless chromium draws WebGL in software, where the page takes the 2D
-  // canvas; a renderer name of a graphics card makes it take WebGL.
-  for (const way of ['2d', 'webgl']) {
+  // canvas; a renderer name of a graphics card makes it take WebGL. A
+  // browser that cannot give a worker the canvas runs the game on the page.
+  for (const way of ['2d', 'webgl', 'webgl-on-the-page']) {
     if (way === 'webgl') {
       await page.evaluateOnNewDocument(() => {
         const original = WebGLRenderingContext.prototype.getParameter;
@@ -126,12 +128,17 @@ test('the page loads and shows the title screen, crisp, with no console errors, 
         };
       });
     }
+    if (way === 'webgl-on-the-page') {
+      await page.evaluateOnNewDocument(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+    }
     await openGame(page, base);
-    const gl = await page.evaluate(() => Boolean(Module.velGl));
-    if (gl !== (way === 'webgl')) fail(`the page took ${gl ? 'WebGL' : 'the 2D canvas'}, not ${way}`);
+    const {gl, inWorker} = await info(page);
+    if (gl !== way.startsWith('webgl')) fail(`${way}: the game took ${gl ? 'WebGL' : 'the 2D canvas'}`);
+    if (inWorker !== !way.endsWith('on-the-page')) fail(`${way}: the game runs ${inWorker ? 'in a worker' : 'on the page'}`);
+    // A worker's first pictures reach the screen a few frames after it drew them.
+    await framesShown(page, 30, 10000);
     await checkTitle(page, way);
   }
-  await page.waitForFunction(() => Module.velFramesShown >= 30);
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
 
@@ -233,12 +240,12 @@ test('a highscore entered in one page load is in the table after a reload', asyn
   await openGame(page, base);
   await page.keyboard.press('Space');
   await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
-  const saves = await page.evaluate(() => Module.velSaves || 0);
-  await page.evaluate(() => Module.ccall('vel_test_end_game', null, ['number'], [4321]));
+  const saves = (await info(page)).saves;
+  await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [4321]));
   await waitForState(page, 'the name prompt', s => s.enteringName === 1);
   for (const key of ['KeyW', 'KeyE', 'KeyB', 'Enter']) await page.keyboard.press(key);
   await waitForState(page, 'the name in the table', s => s.enteringName === 0);
-  await page.waitForFunction(n => Module.velSaves > n, {timeout: 10000}, saves);
+  await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, saves);
   await openGame(page, base);
   const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
   const place = s.highscoreScores.indexOf(4321);
@@ -250,19 +257,19 @@ test('a highscore entered in one page load is in the table after a reload', asyn
 test('the AudioContext runs and the new-level effect is scheduled', async ({page, base}) => {
   await openGame(page, base);
   // A saved level 1, so that the game can start on a level with its own sound.
-  await page.evaluate(() => new Promise((resolve, reject) => {
-    Module.FS.writeFile('/saves/Level.sav', new Uint8Array([1, 0, 0, 0]));
-    Module.FS.syncfs(false, error => (error ? reject(error) : resolve()));
-  }));
+  await page.evaluate(async () => {
+    await velGame.fs('writeFile', '/saves/Level.sav', new Uint8Array([1, 0, 0, 0]));
+    await velGame.syncfs();
+  });
   await openGame(page, base);
   await waitForState(page, 'level 1 saved', s => s.highestLevel === 1);
   await page.keyboard.press('ArrowUp');
   await waitForState(page, 'start level 1', s => s.startLevel === 1);
-  await page.waitForFunction(() => Module.velAudio.buffers.filter(b => b).length === 10, {timeout: 10000});
+  await page.waitForFunction(() => velGame.audio && velGame.audio.buffers.filter(b => b).length === 10, {timeout: 10000});
   await page.keyboard.press('Space');
   await waitForState(page, 'level 1', s => s.level === 1 && s.onTitleScreen === 0);
   const audio = await page.evaluate(() => ({
-    state: Module.velAudio.context.state, started: Module.velAudio.started, last: Module.velAudio.last}));
+    state: velGame.audio.context.state, started: velGame.audio.started, last: velGame.audio.last}));
   if (audio.state !== 'running' || audio.started !== 1 || audio.last !== 7) fail('audio: ' + JSON.stringify(audio));
   console.log(`    context ${audio.state}, effect ${audio.last} started`);
 });
@@ -289,8 +296,7 @@ test('full screen by the button and by Alt+Enter, and back', async ({page, base,
   await page.keyboard.up('Alt');
   await waitFull(false, 'Alt+Enter');
   // Alt+Enter is no key of the game's: the title is still up, the game still runs.
-  const frames = await page.evaluate(() => Module.velFramesShown);
-  await page.waitForFunction(n => Module.velFramesShown > n + 10, {timeout: 5000}, frames);
+  await framesShown(page, (await info(page)).framesShown + 10, 5000);
   await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
@@ -371,6 +377,11 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
     await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
     const watched = await page.evaluate(() => window.velDemoResult);
     if (watched.outcome !== c.outcome) fail(`${c.name} watched: ${JSON.stringify(watched)}`);
+    // The page says it too, beside the verdict drawn over the last picture.
+    await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 10000});
+    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    if (!message.toLowerCase().includes(watched.report.toLowerCase())) fail(`${c.name}: the page says "${message}"`);
+    await page.screenshot({path: path.join(out, `watched-${c.name}.png`)});
     const watchMs = Date.now() - begun;
 
     await page.goto(`${base}/index.html?replay=${encodeURIComponent(url)}`);
@@ -388,8 +399,8 @@ test('the page players get has no test entries', async ({page, base}) => {
   // The test build's hooks are there, to show that the look finds them.
   const exports = async where => {
     await page.goto(`${base}/${where}index.html`);
-    await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
-    return page.evaluate(() => Object.keys(Module).filter(k => /^_vel_test/.test(k)).sort());
+    await framesShown(page, 1);
+    return (await info(page)).exports.filter(k => /^_vel_test/.test(k));
   };
   const players = await exports('');
   if (players.length) fail('the page players get exports ' + players.join(', '));
@@ -527,8 +538,8 @@ test('a name typed into the text field lands in the highscore table and survives
   await touches(page, 'touchStart', [[cx, cy, 1]]);
   await touches(page, 'touchEnd', []);
   await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
-  const saves = await page.evaluate(() => Module.velSaves || 0);
-  await page.evaluate(() => Module.ccall('vel_test_end_game', null, ['number'], [5432]));
+  const saves = (await info(page)).saves;
+  await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [5432]));
   await waitForState(page, 'the name prompt', s => s.enteringName === 1);
   await page.waitForFunction(() => document.activeElement === document.getElementById('vel-name'), {timeout: 5000})
     .catch(() => fail('the name field is not focused'));
@@ -538,7 +549,7 @@ test('a name typed into the text field lands in the highscore table and survives
   await waitForState(page, 'three letters', s => s.nameLength === 3);
   await page.keyboard.press('Enter');
   await waitForState(page, 'the name in the table', s => s.enteringName === 0);
-  await page.waitForFunction(n => Module.velSaves > n, {timeout: 10000}, saves);
+  await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, saves);
   await openGame(page, base);
   const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
   const place = s.highscoreScores.indexOf(5432);
@@ -583,7 +594,7 @@ test('a gamepad starts the game and swims the fish', async ({page, base}) => {
 
 test('the page reloads and plays with the network off, and is installable', async ({page, base, problems}) => {
   await page.goto(`${base}/index.html`);
-  await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+  await framesShown(page, 1);
   await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null, {timeout: 30000});
   const session = await page.target().createCDPSession();
   const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
@@ -591,7 +602,7 @@ test('the page reloads and plays with the network off, and is installable', asyn
   await page.setOfflineMode(true);
   try {
     await page.reload();
-    await page.waitForFunction(() => window.Module && Module.velFramesShown >= 30, {timeout: 60000});
+    await framesShown(page, 30);
     const message = await page.evaluate(() => document.getElementById('vel-message').hidden);
     if (!message) fail('offline, the page shows an error');
     const controlled = await page.evaluate(() => navigator.serviceWorker.controller !== null);
@@ -622,7 +633,7 @@ test('a first visit from a server that compresses nothing stays within 1.2 MB', 
   await freshVisit(browser, async (page, base, sent) => {
     const begun = Date.now();
     await page.goto(`${base}/index.html`);
-    await page.waitForFunction(() => window.Module && Module.velFramesShown >= 1, {timeout: 60000});
+    await framesShown(page, 1);
     const firstFrame = await page.evaluate(() => window.velFirstFrameMs);
     // Everything the service worker keeps has come too by then.
     await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null, {timeout: 30000});
@@ -633,7 +644,7 @@ test('a first visit from a server that compresses nothing stays within 1.2 MB', 
   });
 });
 
-test('the page shows a loading bar, and an error when a file cannot be fetched', async ({browser}) => {
+test('the page shows a loading bar, and an error when a file cannot be fetched; without unpacking it loads the plain files', async ({browser}) => {
   await freshVisit(browser, async (page, base) => {
     const session = await page.target().createCDPSession();
     await session.send('Network.enable');
@@ -646,8 +657,8 @@ test('the page shows a loading bar, and an error when a file cannot be fetched',
       return bar.value > 0 && bar.value < bar.max && !document.getElementById('vel-loading').hidden;
     }, {timeout: 20000, polling: 50}).catch(() => fail('no loading bar while the files came'));
     const text = await page.evaluate(() => document.getElementById('vel-progress-text').textContent);
-    await page.waitForFunction(() => Module.velFramesShown >= 1 && document.getElementById('vel-loading').hidden,
-      {timeout: 60000});
+    await framesShown(page, 1);
+    await page.waitForFunction(() => document.getElementById('vel-loading').hidden, {timeout: 60000});
     console.log(`    "${text}" on the way`);
   });
   await freshVisit(browser, async (page, base) => {
@@ -662,6 +673,22 @@ test('the page shows a loading bar, and an error when a file cannot be fetched',
     const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
     if (!/game\.data/.test(message)) fail('the error does not name the file: ' + message);
     console.log(`    "${message}"`);
+  });
+  // A browser that cannot unpack: the game's worker loads the plain files
+  // itself, and the bar still shows them coming.
+  await freshVisit(browser, async (page, base, sent) => {
+    await page.evaluateOnNewDocument(() => { delete window.DecompressionStream; });
+    await page.goto(`${base}/test/index.html`);
+    await framesShown(page, 1);
+    const {inWorker} = await info(page);
+    const bar = await page.evaluate(() => [document.getElementById('vel-progress').value,
+      document.getElementById('vel-progress').max]);
+    const plain = ['game.js', 'game.wasm', 'game.data'].map(name => '/test/' + name);
+    if (!plain.every(file => sent.files.includes(file)) || sent.files.some(file => file.endsWith('.gz'))) {
+      fail('without unpacking the page fetched ' + sent.files.join(' '));
+    }
+    if (!inWorker || !(bar[0] > 0 && bar[0] === bar[1])) fail(`plain files: worker ${inWorker}, bar ${bar}`);
+    console.log(`    without unpacking: ${plain.join(' ')} fetched by the game's worker, bar at ${bar[0]} of ${bar[1]}`);
   });
 });
 

@@ -6,7 +6,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {parseArgs, withBrowser, state} = require('./session.cjs');
+const {execFileSync} = require('child_process');
+const {parseArgs, withBrowser, state, info} = require('./session.cjs');
 
 const args = parseArgs(process.argv);
 const site = path.resolve(args.site);
@@ -15,23 +16,84 @@ fs.mkdirSync(out, {recursive: true});
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-// The page's main-thread time per game frame over a few seconds of play:
-// every task the renderer's main thread ran (script, style, layout, paint,
-// garbage collection), as the DevTools protocol counts it, over the frames
-// the game showed meanwhile.
-async function frameCost(page, seconds) {
+// CPU time in ms, from /proc, of the browser's processes (the browser
+// process and all that descends from it: renderers, GPU, utilities), and of
+// those of their threads that run a dedicated worker (the game's, when it
+// has one): per process and per thread, so that a process that ends
+// between two looks takes nothing away.
+function browserCpu(root) {
+  const parents = new Map();
+  const ticks = (file) => {
+    // Fields after the command name: state ppid ... utime (12th) stime (13th).
+    const fields = fs.readFileSync(file, 'utf8').split(') ')[1].split(' ');
+    return {parent: Number(fields[1]), used: (Number(fields[11]) + Number(fields[12])) * 1000 / clockTicks};
+  };
+  const all = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const {parent, used} = ticks(`/proc/${entry}/stat`);
+      parents.set(Number(entry), parent);
+      all.set(Number(entry), used);
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const ours = pid => {
+    for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true;
+    return false;
+  };
+  const processes = new Map();
+  const workers = new Map();
+  for (const [pid, used] of all) {
+    if (!ours(pid)) continue;
+    processes.set(pid, used);
+    try {
+      for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
+        const name = fs.readFileSync(`/proc/${pid}/task/${thread}/comm`, 'utf8').trim();
+        if (name === 'DedicatedWorker') workers.set(`${pid}/${thread}`, ticks(`/proc/${pid}/task/${thread}/stat`).used);
+      }
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  return {processes, workers};
+}
+// The CPU time used between two looks of browserCpu.
+function cpuBetween(before, after) {
+  const sum = (a, b) => [...b].reduce((total, [id, used]) => total + used - (a.get(id) || 0), 0);
+  return {all: sum(before.processes, after.processes), workers: sum(before.workers, after.workers)};
+}
+const clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}));
+
+// What a game frame costs over a few seconds of play, in ms per frame the
+// game showed meanwhile:
+// - main: every task the page's main thread ran (script, style, layout,
+//   paint, garbage collection), as the DevTools protocol counts it;
+// - worker: the CPU time of the game's worker thread (the protocol counts
+//   no tasks for workers), and the time in its animation callbacks (the
+//   game's frame and handing the picture to the canvas);
+// - cpu: the CPU time of all the browser's processes (compositing and
+//   drawing to the screen included).
+// On a page without a worker the game's frames are in main.
+async function frameCost(page, seconds, browserPid) {
   const session = await page.target().createCDPSession();
   await session.send('Performance.enable');
   const sample = async () => {
     const {metrics} = await session.send('Performance.getMetrics');
     const task = metrics.find(m => m.name === 'TaskDuration').value;
-    return {task, frames: await page.evaluate(() => Module.velFramesShown)};
+    const game = await info(page);
+    return {task, frames: game.framesShown, busy: game.busyMs, inWorker: game.inWorker, cpu: browserCpu(browserPid)};
   };
   const before = await sample();
   await sleep(seconds * 1000);
   const after = await sample();
   await session.detach();
-  return 1000 * (after.task - before.task) / (after.frames - before.frames);
+  const frames = after.frames - before.frames;
+  const used = cpuBetween(before.cpu, after.cpu);
+  return {main: 1000 * (after.task - before.task) / frames, worker: used.workers / frames,
+    workerFrame: (after.busy - before.busy) / frames, cpu: used.all / frames, frames,
+    inWorker: after.inWorker};
 }
 
 async function openGame(page, base) {
@@ -56,7 +118,8 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
 
   await sleep(500);
   await page.screenshot({path: path.join(out, 'title.png')});
-  const titleMs = await frameCost(page, 5);
+  const browserPid = browser.process().pid;
+  const title = await frameCost(page, 5, browserPid);
   await page.keyboard.press('Space');
   await sleep(5500);
   await page.keyboard.down('ArrowRight');
@@ -69,10 +132,10 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
   console.log(`level 1 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
   await page.screenshot({path: path.join(out, 'level1.png')});
 
-  await page.evaluate(() => new Promise((resolve, reject) => {
-    Module.FS.writeFile('/saves/Level.sav', new Uint8Array([7, 0, 0, 0]));
-    Module.FS.syncfs(false, error => (error ? reject(error) : resolve()));
-  }));
+  await page.evaluate(async () => {
+    await velGame.fs('writeFile', '/saves/Level.sav', new Uint8Array([7, 0, 0, 0]));
+    await velGame.syncfs();
+  });
   await openGame(page, base);
   for (let i = 0; i < 7; ++i) await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Space');
@@ -80,7 +143,7 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
   await page.keyboard.down('ArrowRight');
   await sleep(2500);
   await page.keyboard.up('ArrowRight');
-  const levelMs = await frameCost(page, 5);
+  const level = await frameCost(page, 5, browserPid);
   s = await state(page);
   console.log(`level 8 picture: level ${s.level + 1}, scrollX ${s.scrollX}, playerY ${s.playerY}`);
   await page.screenshot({path: path.join(out, 'level8.png')});
@@ -122,7 +185,11 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
   await page.goto(`${base}/bench.html`);
   await page.waitForFunction(() => window.velBenchMicroseconds !== undefined, {timeout: 300000});
   const us = await page.evaluate(() => window.velBenchMicroseconds);
-  console.log(`page main-thread time per frame: title ${titleMs.toFixed(3)} ms, level 8 ${levelMs.toFixed(3)} ms`);
-  fs.writeFileSync(path.join(out, 'frame-cost.json'), JSON.stringify({titleMs, levelMs}));
+  for (const [what, cost] of [['title', title], ['level 8', level]]) {
+    console.log(`${what}, per frame (${cost.frames} frames, game ${cost.inWorker ? 'in a worker' : 'on the page'}): ` +
+      `page main thread ${cost.main.toFixed(3)} ms, worker thread ${cost.worker.toFixed(3)} ms CPU ` +
+      `(its frame callbacks ${cost.workerFrame.toFixed(3)} ms), all browser processes ${cost.cpu.toFixed(3)} ms CPU`);
+  }
+  fs.writeFileSync(path.join(out, 'frame-cost.json'), JSON.stringify({title, level}));
   console.log(`level-7 frame in the browser: ${us.toFixed(1)} us (fastest of five rounds of 2000 frames)`);
 });

@@ -70,10 +70,23 @@ async function withBrowser({modules, chromium, site, testSite, fixtures, windowS
 }
 
 // The world state of the last frame; null before the first. Only the test
-// build of the page (under /test/) has the hook.
+// build of the page (under /test/) has the hook. The game may run in a
+// worker: the page's velGame answers with promises.
 async function state(page) {
-  const line = await page.evaluate(() => Module.ccall('vel_test_state', 'string', [], []));
+  const line = await page.evaluate(() => velGame.call('vel_test_state', 'string'));
   return line ? JSON.parse(line).state : null;
 }
 
-module.exports = {parseArgs, withBrowser, state, server};
+// What the game's side reports: framesShown, saves, gl, inWorker, busyMs
+// (time in its animation callbacks), exports.
+function info(page) {
+  return page.evaluate(() => velGame.info());
+}
+
+// Waits until the game has shown at least n frames.
+function framesShown(page, n, timeout = 60000) {
+  return page.waitForFunction(async n => window.velGame !== undefined && (await velGame.info()).framesShown >= n,
+    {timeout, polling: 100}, n);
+}
+
+module.exports = {parseArgs, withBrowser, state, info, framesShown, server};

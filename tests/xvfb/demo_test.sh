@@ -15,7 +15,7 @@ fi
 GAME_DIR=$(cd "$(dirname "$1")" && pwd)
 REPLAY=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
-for tool in Xvfb matchbox-window-manager xdotool cmp; do
+for tool in Xvfb matchbox-window-manager xdotool cmp import; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
@@ -99,11 +99,15 @@ printf 'demo 1\nsave Level.sav **\n' >"$WORK/bad.demo"
 grep -q "bad.demo line 2: " "$WORK/refused.log" || fail "--demo did not name the bad line"
 rm -f "$WORK/refused.log"
 
+# The demo's name is beyond ASCII: the game reads and writes it by its UTF-8
+# name, as the shell gives it.
+DEMO="$WORK/Spiel-Ærøskøbing-日本語.demo"
+
 # --- Record: start at level 8, swim right into the reef until the fish is
 # lost, type a name (every few seconds, as the game's pace on a busy machine
 # cannot be known; keys typed while playing are recorded like any other),
 # and leave with Escape once the game has written its highscores.
-start_game --record "$WORK/played.demo"
+start_game --record "$DEMO"
 sleep 1
 keys Up Up Up Up Up Up Up space
 sleep 2
@@ -121,13 +125,13 @@ wait_game 100
 # A score of 0 enters the table too; the game writes the set anew.
 [ -n "$(find "$WORK/game" -name Highscore.sav -newer "$WORK/marker")" ] ||
   fail "the game wrote no highscores in two minutes (the fish was never lost?)"
-grep -q '^end ' "$WORK/played.demo" || fail "the demo has no end line"
-echo "recorded $(wc -c <"$WORK/played.demo") bytes, $(grep -c -E '^[0-9]+ ' "$WORK/played.demo") keys"
+grep -q '^end ' "$DEMO" || fail "the demo has no end line"
+echo "recorded $(wc -c <"$DEMO") bytes, $(grep -c -E '^[0-9]+ ' "$DEMO") keys"
 
 # --- vel-replay plays it with no option but the folder for its saves, which
 # must come out as the game wrote them.
 mkdir -p "$WORK/replayed"
-(cd "$GAME_DIR" && "$REPLAY" --saves "$WORK/replayed" "$WORK/played.demo") 2>"$WORK/replay.log" ||
+(cd "$GAME_DIR" && "$REPLAY" --saves "$WORK/replayed" "$DEMO") 2>"$WORK/replay.log" ||
   fail "vel-replay did not play the demo true (status $?)"
 for f in HighscoreNames.sav Highscore.sav Level.sav; do
   cmp "$WORK/game/$f" "$WORK/replayed/$f" || fail "$f differs between the game and vel-replay"
@@ -149,16 +153,40 @@ grep -q '^end ' "$WORK/game/last-session.demo" || fail "no last session kept"
   fail "the last session did not play true (status $?)"
 
 # --- vel --demo plays it in the window and touches nothing of the player's;
-# Tab fast-forwards, and the player's other keys do nothing.
+# Tab fast-forwards, and the player's other keys do nothing. At the end the
+# verdict stays over the last picture until a key.
 cp "$WORK/game/"*.sav "$WORK/game/last-session.demo" "$WORK/game/settings.txt" "$WORK/start/"
-start_game --demo "$WORK/played.demo"
+# Waits for the verdict on standard error, while the window still shows it.
+wait_verdict() {
+  for _ in $(seq 900); do
+    grep -q "$1" "$WORK/game.log" && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "vel --demo ended without showing its verdict"
+    sleep 0.1
+  done
+  grep -q "$1" "$WORK/game.log" || fail "vel --demo did not say: $1"
+  sleep 0.5
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the verdict did not stay on screen"
+  import -window "$WINDOW" "$WORK/$2.png" 2>/dev/null || fail "cannot take the window's picture"
+  [ -n "${VEL_SHOTS:-}" ] && cp "$WORK/$2.png" "$VEL_SHOTS"/
+  keys space
+}
+start_game --demo "$DEMO"
 keys Tab
 keys space Left Down
-wait_game 900
+wait_verdict "ran true" verdict-true
+wait_game 100
 [ "$status" -eq 0 ] || fail "vel --demo ended with status $status"
-grep -q "ran true" "$WORK/game.log" || fail "vel --demo did not say the demo ran true"
 for f in HighscoreNames.sav Highscore.sav Level.sav last-session.demo settings.txt; do
   cmp -s "$WORK/start/$f" "$WORK/game/$f" || fail "vel --demo changed the player's $f"
 done
+
+# Escape stops the playback, with its verdict on screen too; such a demo is
+# unchecked.
+start_game --demo "$DEMO"
+sleep 1
+keys Escape
+wait_verdict "stopped at frame" verdict-stopped
+wait_game 100
+[ "$status" -eq 5 ] || fail "vel --demo stopped by Escape ended with status $status, not 5"
 
 echo "PASS: a demo recorded under X plays true in vel-replay, to the game's own saves, and in vel --demo"
