@@ -396,17 +396,28 @@ GAME_PID=$!
 WINDOW=$(find_window '^Vel$' 60)
 [ -n "$WINDOW" ] || fail_x "vel.exe --demo opened no window"
 press Tab
+# The verdict is told on standard error as it goes up on screen, where it
+# stays until a key.
 for _ in $(seq 600); do
+  grep -q "ran true" "$WORK/game.log" && break
   running || break
   sleep 0.2
 done
-running && fail_x "vel.exe --demo was still playing after two minutes"
+grep -q "Linux-日本語.demo: the demo ran true" "$WORK/game.log" ||
+  fail_x "vel.exe --demo did not say the Linux demo ran true"
+sleep 0.5
+shot demo-verdict
+keep demo-verdict
+press space
+for _ in $(seq 100); do
+  running || break
+  sleep 0.1
+done
+running && fail_x "vel.exe --demo was still running 10 s after its verdict and a key"
 wait "$GAME_PID"
 status=$?
 GAME_PID=""
 [ "$status" = 0 ] || fail_x "vel.exe --demo of the Linux demo ended with status $status"
-grep -q "Linux-日本語.demo: the demo ran true" "$WORK/game.log" ||
-  fail_x "vel.exe --demo did not say the Linux demo ran true"
 for file in "$KEPT"/*; do
   cmp -s "$file" "$GAME/$(basename "$file")" || fail_x "vel.exe --demo changed the player's $(basename "$file")"
 done
