@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -74,7 +75,11 @@ EM_JS(int, velCanvasReady, (int width, int height), {
   if (canvas.addEventListener) {
     canvas.addEventListener(
         'webglcontextlost', function(event) { event.preventDefault(); });
-    canvas.addEventListener('webglcontextrestored', build);
+    canvas.addEventListener(
+        'webglcontextrestored', function() {
+          build();
+          Module.velRedraw = true;
+        });
   }
   Module.velGl = gl;
   return 1;
@@ -96,6 +101,18 @@ EM_JS(void, velShowFrame, (const void* rgba, int width, int height), {
   Module.velContext.putImageData(new ImageData(pixels, width, height), 0, 0);
   Module.velFramesShown = (Module.velFramesShown || 0) + 1;
   if (Module.velFramesShown == 1 && Module.onVelFirstFrame) Module.onVelFirstFrame();
+});
+
+// The game's picture has not changed since the last frame: the canvas keeps
+// showing it, unless it must be drawn again (a WebGL context came back
+// empty). Returns 1 when the canvas still shows it.
+EM_JS(int, velKeepPicture, (), {
+  if (Module.velRedraw) {
+    Module.velRedraw = false;
+    return 0;
+  }
+  Module.velFramesShown++;
+  return 1;
 });
 
 EM_JS(void, velShowMessage, (const char* caption, const char* text),
@@ -202,6 +219,7 @@ Result WebPresenter::open(int32_t, int32_t, int32_t) {
   const int kind = velCanvasReady(kScreenWidth, kScreenHeight);
   if (kind == 0) return kNoDisplay;
   webGl_ = kind == 1;
+  shown_.clear();
   if (!webGl_ && colours_.empty()) {
     rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
     // Every 16-bit colour once, as the canvas takes it: a look-up per pixel
@@ -222,11 +240,19 @@ Result WebPresenter::open(int32_t, int32_t, int32_t) {
 
 Result WebPresenter::present(const uint16_t* pixels) {
   if (!opened_) return kSurfaceLost;
+  // A picture like the last one (the title, a level's card: most of their
+  // frames) is not handed to the browser again; for the browser a frame
+  // without drawing costs nearly nothing.
+  const size_t count = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  if (shown_.size() == count && std::equal(shown_.begin(), shown_.end(), pixels) &&
+      velKeepPicture() != 0) {
+    return kOk;
+  }
+  shown_.assign(pixels, pixels + count);
   if (webGl_) {
     velShowFrame565(pixels, kScreenWidth, kScreenHeight);
     return kOk;
   }
-  const size_t count = rgba_.size();
   const uint32_t* colours = colours_.data();
   uint32_t* rgba = rgba_.data();
   for (size_t i = 0; i < count; ++i) rgba[i] = colours[pixels[i]];

@@ -60,6 +60,8 @@ class WebPresenter : public Presenter {
   // and the canvas's colour for each 16-bit one.
   std::vector<uint32_t> rgba_;
   std::vector<uint32_t> colours_;
+  // The picture the canvas shows.
+  std::vector<uint16_t> shown_;
 };
 
 // One voice per clip: playing a clip again restarts it, as the desktop's

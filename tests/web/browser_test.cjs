@@ -223,12 +223,20 @@ test('replays in the browser give the same traces as vel-replay, blits included'
 test('keys start a game and move the fish', async ({page, base}) => {
   await openGame(page, base);
   await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  const box = await (await page.$('#vel-screen')).boundingBox();
+  const title = await page.screenshot({clip: box});
   await page.keyboard.press('Space');
   const started = await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
   await page.keyboard.down('ArrowRight');
   await page.keyboard.down('ArrowUp');
   const swimming = await waitForState(page, 'the fish to swim right and up',
     s => s.swimDx === 2 && s.swimDy === -2 && s.facingRight === 1 && s.scrollX >= started.scrollX + 60);
+  // The canvas follows the game: an unchanged picture is not drawn again,
+  // a changed one is.
+  const shots = [await page.screenshot({clip: box})];
+  await waitForState(page, 'the fish to swim on', s => s.scrollX >= swimming.scrollX + 20);
+  shots.push(await page.screenshot({clip: box}));
+  if (shots[0].equals(title) || shots[1].equals(shots[0])) fail('the picture did not change while the fish swam');
   await page.keyboard.up('ArrowRight');
   await page.keyboard.up('ArrowUp');
   await waitForState(page, 'the fish to stop', s => s.swimDx === 0 && s.swimDy === 0);
