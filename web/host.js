@@ -12,7 +12,7 @@
 //   {ask: id, call: [name, returns, argTypes, args]} (a ccall),
 //   {ask: id, fs: [method, ...args]} (a method of the file system),
 //   {ask: id, syncfs: true}, {ask: id, info: true};
-//   {sound: 'decoded' | 'ended', clip, serial}.
+//   {sound: 'decoded' | 'ended', clip, serial}, {soundPort} (the mixer's).
 // It answers {answer: id, result} or {answer: id, error}, and tells the page
 // {ready}, {firstFrame}, {screen}, {message}, {ended}, {demoResult},
 // {status}, {failed} and the {sound: ...} the game makes.
@@ -40,11 +40,14 @@ function velHost(port, inWorker) {
     });
   }
 
-  // The sound: played by the page, which alone has WebAudio. Whether a
-  // clip plays is known here, at once, from what was asked and what the
-  // page reported as ended.
+  // The sound: played by the page, which alone has WebAudio, or by its
+  // mixer on the audio thread, which the page connects to this side
+  // (soundPort) where the browser has one. Whether a clip plays is known
+  // here, at once, from what was asked and what was reported as ended.
   const sound = {
     usable: false,
+    port: null,
+    tell: message => (sound.port ? sound.port.postMessage(message) : post(message)),
     decoded: new Set(),
     voices: new Map(),  // clip -> serial of the voice playing it
     serial: 0,
@@ -54,7 +57,7 @@ function velHost(port, inWorker) {
     },
     close() {
       sound.voices.clear();
-      post({sound: 'close'});
+      sound.tell({sound: 'close'});
     },
     decode(clip, bytes, name) {
       post({sound: 'decode', clip, bytes, name}, [bytes]);
@@ -65,11 +68,11 @@ function velHost(port, inWorker) {
       // clip's old voice all the same).
       const serial = sound.decoded.has(clip) ? ++sound.serial : 0;
       if (serial) sound.voices.set(clip, serial);
-      post({sound: 'play', clip, serial});
+      sound.tell({sound: 'play', clip, serial});
     },
     stop(clip) {
       if (!sound.voices.delete(clip)) return;
-      post({sound: 'stop', clip});
+      sound.tell({sound: 'stop', clip});
     },
     playing: clip => sound.voices.has(clip),
     heard(message) {
@@ -161,6 +164,9 @@ function velHost(port, inWorker) {
       if (ready) self.Module.ccall('vel_blur', null, [], []);
     } else if (message.sound) {
       sound.heard(message);
+    } else if (message.soundPort) {
+      sound.port = message.soundPort;
+      sound.port.onmessage = event => sound.heard(event.data);
     } else if (message.ask !== undefined) {
       if (ready) answer(message);
       else waiting.push(message);

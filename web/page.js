@@ -700,8 +700,11 @@
   let audio = null;
   function openAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
-    audio = {context: new Context(), buffers: [], voices: [], started: 0, last: undefined};
+    audio = {context: new Context(), buffers: [], voices: [], started: 0, last: undefined, mixer: undefined,
+      // What has started: {started, last}, from the mixer where it plays.
+      played: () => (audio.mixer ? askMixer() : Promise.resolve({started: audio.started, last: audio.last}))};
     velGame.audio = audio;
+    startMixer();
     const wake = () => {
       if (audio.context.state !== 'running') audio.context.resume().catch(() => {});
       if (!audio.unlocked) {
@@ -730,8 +733,15 @@
       if (!audio) openAudio();
     } else if (message.sound === 'decode') {
       audio.context.decodeAudioData(message.bytes).then(buffer => {
-        audio.buffers[clip] = buffer;
-        toGame({sound: 'decoded', clip});
+        mixerReady.then(() => {
+          audio.buffers[clip] = buffer;
+          if (audio.mixer) {
+            const channels = Array.from({length: Math.min(2, buffer.numberOfChannels)},
+              (unused, channel) => buffer.getChannelData(channel).slice());
+            audio.mixer.port.postMessage({clip, channels}, channels.map(data => data.buffer));
+          }
+          toGame({sound: 'decoded', clip});
+        });
       }, error => console.error('Vel: cannot decode ' + message.name + ': ' + error));
     } else if (message.sound === 'play') {
       // One voice per clip: playing it again starts it from the beginning.
@@ -756,6 +766,88 @@
       audio.voices.forEach((voice, playing) => stopVoice(playing));
     }
   }
+  // Where the browser has audio worklets (secure pages), the effects are
+  // mixed on the audio thread, and the game's worker tells the mixer
+  // itself what to play: the page's main thread is not woken for a sound.
+  // The page only decodes each effect once and hands the mixer its samples.
+  const kMixer = `
+    class VelMixer extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.clips = [];
+        this.voices = new Map();  // clip -> {serial, at}
+        this.started = 0;
+        this.last = undefined;
+        this.game = null;
+        this.port.onmessage = event => this.heard(event.data);
+      }
+      heard(message) {
+        if (message.game) {
+          this.game = message.game;
+          this.game.onmessage = event => this.heard(event.data);
+        } else if (message.channels) {
+          this.clips[message.clip] = message.channels;
+        } else if (message.stats) {
+          this.port.postMessage({started: this.started, last: this.last});
+        } else if (message.sound === 'play') {
+          // One voice per clip: playing it again starts it from the beginning.
+          this.voices.delete(message.clip);
+          if (!message.serial) return;
+          if (!this.clips[message.clip]) {
+            this.game.postMessage({sound: 'ended', clip: message.clip, serial: message.serial});
+            return;
+          }
+          this.voices.set(message.clip, {serial: message.serial, at: 0});
+          this.started++;
+          this.last = message.clip;
+        } else if (message.sound === 'stop') {
+          this.voices.delete(message.clip);
+        } else if (message.sound === 'close') {
+          this.voices.clear();
+        }
+      }
+      process(inputs, outputs) {
+        const [left, right] = outputs[0];
+        left.fill(0);
+        right.fill(0);
+        for (const [clip, voice] of this.voices) {
+          // A mono effect on both sides, as the browser spreads it.
+          const [first, second = first] = this.clips[clip];
+          const count = Math.min(left.length, first.length - voice.at);
+          for (let i = 0; i < count; ++i) {
+            left[i] += first[voice.at + i];
+            right[i] += second[voice.at + i];
+          }
+          voice.at += count;
+          if (voice.at >= first.length) {
+            this.voices.delete(clip);
+            this.game.postMessage({sound: 'ended', clip, serial: voice.serial});
+          }
+        }
+        return true;
+      }
+    }
+    registerProcessor('vel-mixer', VelMixer);`;
+  let mixerReady = Promise.resolve();
+  function startMixer() {
+    if (!audio.context.audioWorklet || typeof AudioWorkletNode !== 'function') return;
+    const code = URL.createObjectURL(new Blob([kMixer], {type: 'text/javascript'}));
+    mixerReady = audio.context.audioWorklet.addModule(code).then(() => {
+      const mixer = new AudioWorkletNode(audio.context, 'vel-mixer', {numberOfInputs: 0, outputChannelCount: [2]});
+      mixer.connect(audio.context.destination);
+      const channel = new MessageChannel();
+      mixer.port.postMessage({game: channel.port1}, [channel.port1]);
+      toGame({soundPort: channel.port2}, [channel.port2]);
+      audio.mixer = mixer;
+    }).catch(error => console.warn('Vel: the effects play without a mixer: ' + error));
+  }
+  function askMixer() {
+    return new Promise(resolve => {
+      audio.mixer.port.onmessage = event => resolve(event.data);
+      audio.mixer.port.postMessage({stats: true});
+    });
+  }
+
   // A voice the game stopped: the game knows it ended, and no event need say so.
   function stopVoice(clip) {
     const voice = audio.voices[clip];

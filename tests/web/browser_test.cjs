@@ -262,24 +262,32 @@ test('a highscore entered in one page load is in the table after a reload', asyn
   console.log(`    WEB with 4321 points in place ${place + 1} after the reload`);
 });
 
-test('the AudioContext runs and the new-level effect is scheduled', async ({page, base}) => {
-  await openGame(page, base);
-  // A saved level 1, so that the game can start on a level with its own sound.
-  await page.evaluate(async () => {
-    await velGame.fs('writeFile', '/saves/Level.sav', new Uint8Array([1, 0, 0, 0]));
-    await velGame.syncfs();
-  });
-  await openGame(page, base);
-  await waitForState(page, 'level 1 saved', s => s.highestLevel === 1);
-  await page.keyboard.press('ArrowUp');
-  await waitForState(page, 'start level 1', s => s.startLevel === 1);
-  await page.waitForFunction(() => velGame.audio && velGame.audio.buffers.filter(b => b).length === 10, {timeout: 10000});
-  await page.keyboard.press('Space');
-  await waitForState(page, 'level 1', s => s.level === 1 && s.onTitleScreen === 0);
-  const audio = await page.evaluate(() => ({
-    state: velGame.audio.context.state, started: velGame.audio.started, last: velGame.audio.last}));
-  if (audio.state !== 'running' || audio.started !== 1 || audio.last !== 7) fail('audio: ' + JSON.stringify(audio));
-  console.log(`    context ${audio.state}, effect ${audio.last} started`);
+test('the AudioContext runs and the new-level effect is scheduled, by the mixer and without one', async ({page, base}) => {
+  // Where the browser has audio worklets the game's worker tells a mixer
+  // on the audio thread what to play; elsewhere the page plays each effect.
+  for (const way of ['mixer', 'page']) {
+    if (way === 'page') await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+    await openGame(page, base);
+    // A saved level 1, so that the game can start on a level with its own sound.
+    await page.evaluate(async () => {
+      await velGame.fs('writeFile', '/saves/Level.sav', new Uint8Array([1, 0, 0, 0]));
+      await velGame.syncfs();
+    });
+    await openGame(page, base);
+    await waitForState(page, 'level 1 saved', s => s.highestLevel === 1);
+    await page.keyboard.press('ArrowUp');
+    await waitForState(page, 'start level 1', s => s.startLevel === 1);
+    await page.waitForFunction(() => velGame.audio && velGame.audio.buffers.filter(b => b).length === 10, {timeout: 10000});
+    if (Boolean(await page.evaluate(() => velGame.audio.mixer)) !== (way === 'mixer')) fail(`${way}: mixer or not`);
+    await page.keyboard.press('Space');
+    await waitForState(page, 'level 1', s => s.level === 1 && s.onTitleScreen === 0);
+    await page.waitForFunction(async () => (await velGame.audio.played()).started > 0, {timeout: 5000, polling: 50})
+      .catch(() => fail(`${way}: no effect started`));
+    const audio = await page.evaluate(async () => Object.assign({state: velGame.audio.context.state},
+      await velGame.audio.played()));
+    if (audio.state !== 'running' || audio.started !== 1 || audio.last !== 7) fail(`${way}: audio ${JSON.stringify(audio)}`);
+    console.log(`    ${way}: context ${audio.state}, effect ${audio.last} started`);
+  }
 });
 
 test('full screen by the button and by Alt+Enter, and back', async ({page, base, problems}) => {
