@@ -332,22 +332,23 @@ bool SdlPresenter::windowSettled() {
 Result SdlPresenter::present(const uint16_t* pixels) {
   if (pixels == nullptr) return kInvalidArg;
   // Until the window has the size SDL believes in, a picture placed for that
-  // size would show in a corner or cut off. Meanwhile the window's surface
-  // keeps the last picture, and a renderer shows black: its presents must
-  // still come every frame, as with vsync they set the pace.
+  // size would show in a corner or cut off: the window keeps its last
+  // picture meanwhile. Only where the presents wait for the display's
+  // refresh (vsync), and so set the pace, a black one takes its place.
   const bool hold = opened_ && screen_.window != nullptr && !screen_.renderReset &&
                     (windowSurface_ || renderer_ != nullptr) && !windowSettled();
+  const bool presentBlack = hold && !windowSurface_ && pacer_.vsync();
   Result drawn = kOk;
   if (!hold) {
     drawn = draw(pixels);
-  } else if (!windowSurface_) {
+  } else if (presentBlack) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     drawn = SDL_RenderClear(renderer_) == 0 ? kOk : kFail;
   }
   // The pace holds even for a frame that could not be shown: the paint
   // messages keep coming, and the game must not race.
   if (opened_) pacer_.waitForNextFrame();
-  if (drawn == kOk && !(hold && windowSurface_)) {
+  if (drawn == kOk && (!hold || presentBlack)) {
     if (windowSurface_) {
       SDL_UpdateWindowSurface(screen_.window);
     } else {
