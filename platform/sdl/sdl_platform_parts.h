@@ -73,9 +73,9 @@ struct SdlScreen {
   std::atomic<bool> renderReset{false};
 };
 
-// The window's size as the display server has it, where SDL lets us ask
-// (X11); false elsewhere.
-bool serverWindowSize(SDL_Window* window, int& width, int& height);
+// The size of the window's drawing area as the system itself has it (the
+// X server, or Windows' client area); false where SDL gives no way to ask.
+bool systemWindowSize(SDL_Window* window, int& width, int& height);
 
 // The virtual-key code of an SDL key, or 0 for a key the game never hears of.
 uint32_t virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode);

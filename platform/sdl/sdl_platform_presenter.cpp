@@ -317,9 +317,8 @@ bool SdlPresenter::windowSettled() {
   SDL_GetWindowSize(screen_.window, &width, &height);
   int realWidth = 0;
   int realHeight = 0;
-  // Where the server cannot be asked, the system's own report of a new size
-  // is the sign.
-  const bool settled = serverWindowSize(screen_.window, realWidth, realHeight)
+  // Where the system cannot be asked, its report of a new size is the sign.
+  const bool settled = systemWindowSize(screen_.window, realWidth, realHeight)
                            ? realWidth == width && realHeight == height
                            : screen_.resizedSinceSet;
   if (settled) {

@@ -11,7 +11,11 @@
 #include "platform/keys.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
-#if defined(SDL_VIDEO_DRIVER_X11)
+#if defined(SDL_VIDEO_DRIVER_WINDOWS) && !defined(NOMINMAX)
+// Windows' own min and max macros would stand in for std::min and std::max.
+#define NOMINMAX
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11) || defined(SDL_VIDEO_DRIVER_WINDOWS)
 #include <SDL_syswm.h>
 #endif
 
@@ -150,13 +154,6 @@ constexpr uint64_t kWindowManagerAnswerMs = 1000;
 // How often the window's real size is compared with SDL's idea of it.
 constexpr uint64_t kSizeCheckMs = 250;
 
-// How many frames the picture may be held back after the game set the
-// window's size. A window manager that keeps its own size without a word is
-// found out by checkServerSize within about a third of a second.
-constexpr int kFramesHeldForSize = 30;
-
-}  // namespace
-
 // The window's size as the X server has it. A window manager that refuses a
 // size the game asked for, or forces another without a word (as a tiling or
 // single-window manager does), leaves SDL believing in the size it asked
@@ -181,6 +178,28 @@ bool serverWindowSize(SDL_Window* window, int& width, int& height) {
   (void)height;
   return false;
 #endif
+}
+
+// How many frames the picture may be held back after the game set the
+// window's size. A window manager that keeps its own size without a word is
+// found out by checkServerSize within about a third of a second.
+constexpr int kFramesHeldForSize = 30;
+
+}  // namespace
+
+bool systemWindowSize(SDL_Window* window, int& width, int& height) {
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS) {
+    RECT client;
+    if (GetClientRect(info.info.win.window, &client) == 0) return false;
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    return true;
+  }
+#endif
+  return serverWindowSize(window, width, height);
 }
 
 int largestFactor(int width, int height) {

@@ -15,6 +15,7 @@
 #   Start-menu entries, the uninstall entry, the game started from the Start
 #   menu keeping its settings in %APPDATA%\vel, and a silent uninstall that
 #   leaves those and nothing else;
+# - --scale 2 alone opens a window of 1280 x 960;
 # - demos across systems, by names beyond ASCII: one recorded by the Linux
 #   game plays true in vel-replay.exe and in vel.exe --demo, which leaves the
 #   player's saves alone; one recorded by vel.exe --record plays true in the
@@ -50,8 +51,8 @@ fail() {
 # Outside the X server: the files themselves.
 
 if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
-  for tool in wine wineserver xvfb-run matchbox-window-manager xdotool import convert compare \
-    unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
+  for tool in wine wineserver xvfb-run matchbox-window-manager xdotool xwininfo import convert \
+    compare unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/setup)"
   done
   [ -f "$SETUP" ] || fail "no installer $SETUP"
@@ -395,17 +396,28 @@ GAME_PID=$!
 WINDOW=$(find_window '^Vel$' 60)
 [ -n "$WINDOW" ] || fail_x "vel.exe --demo opened no window"
 press Tab
+# The verdict is told on standard error as it goes up on screen, where it
+# stays until a key.
 for _ in $(seq 600); do
+  grep -q "ran true" "$WORK/game.log" && break
   running || break
   sleep 0.2
 done
-running && fail_x "vel.exe --demo was still playing after two minutes"
+grep -q "Linux-日本語.demo: the demo ran true" "$WORK/game.log" ||
+  fail_x "vel.exe --demo did not say the Linux demo ran true"
+sleep 0.5
+shot demo-verdict
+keep demo-verdict
+press space
+for _ in $(seq 100); do
+  running || break
+  sleep 0.1
+done
+running && fail_x "vel.exe --demo was still running 10 s after its verdict and a key"
 wait "$GAME_PID"
 status=$?
 GAME_PID=""
 [ "$status" = 0 ] || fail_x "vel.exe --demo of the Linux demo ended with status $status"
-grep -q "Linux-日本語.demo: the demo ran true" "$WORK/game.log" ||
-  fail_x "vel.exe --demo did not say the Linux demo ran true"
 for file in "$KEPT"/*; do
   cmp -s "$file" "$GAME/$(basename "$file")" || fail_x "vel.exe --demo changed the player's $(basename "$file")"
 done
@@ -415,7 +427,9 @@ echo "demos: one recorded on Linux plays true in vel-replay.exe and vel.exe --de
 # the saves vel.exe wrote. Any game over enters the empty table; the start
 # levels go up to 8, where the fish swimming right is soon lost. The name is
 # typed every few seconds, as the game's pace here cannot be known (keys
-# typed while playing are recorded like any other).
+# typed while playing are recorded like any other). A hit sets the fish's
+# course and only a new press of Right steers it again, so Right is pressed
+# anew after the typing, which ends its repeat.
 head -c 72 /dev/zero >"$GAME/HighscoreNames.sav"
 head -c 32 /dev/zero >"$GAME/Highscore.sav"
 printf '\7\0\0\0' >"$GAME/Level.sav"
@@ -433,6 +447,7 @@ for _ in $(seq 40); do
   running || break
   xdotool windowfocus "$WINDOW" 2>/dev/null
   xdotool key --delay 80 a Return
+  xdotool keyup Right keydown Right
   [ -n "$(find "$GAME" -name Highscore.sav -newer "$WORK/marker")" ] && break
 done
 xdotool keyup Right
@@ -449,6 +464,33 @@ for file in HighscoreNames.sav Highscore.sav Level.sav; do
   cmp -s "$GAME/$file" "$WORK/replayed/$file" || fail_x "$file differs between vel.exe and the Linux vel-replay"
 done
 echo "demos: one recorded by vel.exe ($(grep -c -E '^[0-9]+ ' "$WINE_DEMO") keys) plays true on Linux, to the same saves"
+
+# --- --scale 2 alone opens a window of twice the picture's size ---
+
+# This window manager keeps every window at the screen's size; the window's
+# own size shows without it.
+kill "$WM_PID" 2>/dev/null
+wait "$WM_PID" 2>/dev/null
+WM_PID=""
+start_game "$GAME" --scale 2
+size=""
+for _ in $(seq 50); do
+  size=$(xwininfo -id "$WINDOW" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h}')
+  [ "$size" = 1280x960 ] && break
+  sleep 0.2
+done
+[ "$size" = 1280x960 ] || fail_x "vel.exe --scale 2 opened a window of $size, not 1280 x 960"
+for _ in $(seq 25); do
+  shot scale-2
+  on_screen scale-2 1000 && break
+  sleep 0.2
+done
+keep scale-2
+on_screen scale-2 1000 || fail_x "vel.exe --scale 2 does not fill its window with the picture"
+quit_game
+matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
+WM_PID=$!
+echo "--scale 2: a window of 1280 x 960"
 
 # --- The installer ---
 
