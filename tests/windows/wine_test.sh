@@ -382,6 +382,17 @@ mkdir -p "$DEMOS"
 # A demo recorded by the Linux game plays true in vel-replay.exe and in
 # vel.exe --demo (Tab fast-forwards), which leaves the player's saves,
 # settings and last session as they were.
+# A demo that cannot be written, or one that cannot be read, stops vel.exe
+# before its window opens, with status 2 and the reason.
+err=$(cd "$WORK" && wine "$GAME/vel.exe" --record "$DEMOS/kein Ordner/x.demo" 2>&1 >/dev/null)
+status=$?
+[ "$status" = 2 ] && grep -q "cannot write the demo" <<<"$err" ||
+  fail_x "vel.exe --record to a missing folder: \"$err\", status $status"
+printf 'demo 1\nsave Level.sav **\n' >"$DEMOS/kaputt-Ø.demo"
+err=$(cd "$WORK" && wine "$GAME/vel.exe" --demo "$DEMOS/kaputt-Ø.demo" 2>&1 >/dev/null)
+status=$?
+[ "$status" = 2 ] && grep -q "kaputt-Ø.demo line 2: " <<<"$err" ||
+  fail_x "vel.exe --demo of a broken demo: \"$err\", status $status"
 LINUX_DEMO=$DEMOS/Linux-日本語.demo
 cp "$FIXTURES/demo/desktop.demo" "$LINUX_DEMO"
 (cd "$WORK" && wine "$REPLAY" --dir "$GAME" "$LINUX_DEMO") >"$WORK/replay.log" 2>&1 ||
@@ -421,7 +432,7 @@ GAME_PID=""
 for file in "$KEPT"/*; do
   cmp -s "$file" "$GAME/$(basename "$file")" || fail_x "vel.exe --demo changed the player's $(basename "$file")"
 done
-echo "demos: one recorded on Linux plays true in vel-replay.exe and vel.exe --demo"
+echo "demos: bad names refused with status 2; one recorded on Linux plays true in vel-replay.exe and vel.exe --demo"
 
 # A demo recorded by vel.exe --record plays true in the Linux vel-replay, to
 # the saves vel.exe wrote. Any game over enters the empty table; the start
