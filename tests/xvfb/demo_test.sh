@@ -115,6 +115,9 @@ xdotool keydown Right
 for _ in $(seq 40); do
   sleep 3
   keys a Return
+  # A hit sets the fish's course; only a new press of Right steers it again,
+  # and the typing ended the held key's repeat.
+  xdotool keyup Right keydown Right
   [ -n "$(find "$WORK/game" -name Highscore.sav -newer "$WORK/marker")" ] && break
 done
 xdotool keyup Right
