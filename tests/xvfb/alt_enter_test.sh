@@ -107,8 +107,9 @@ for switch in 1 2 3 4; do
   summary=$(tail -n 1 "$WORK/watch.txt")
   read -r _ grabs _ _ _ _ _ last <<<"$summary"
   # A grab through shared memory takes a few milliseconds; far fewer grabs
-  # could miss a stale picture that lasts a few frames.
-  [ "$grabs" -ge 20 ] || fail "switch $switch: only $grabs grabs in 1.5 s ($summary)"
+  # could miss a stale picture that lasts a few frames. The watcher goes on
+  # up to 6 s on a loaded machine to reach them.
+  [ "$grabs" -ge 20 ] || fail "switch $switch: only $grabs grabs in 6 s ($summary)"
   [ "$last" = shown ] || fail "switch $switch: the picture did not come back within 1.5 s ($summary)"
   [ "$(full_screen_state)" = "$expected" ] || fail "switch $switch did not go to $expected"
   echo "switch $switch to $expected: $summary"

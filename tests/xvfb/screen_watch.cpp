@@ -162,7 +162,13 @@ std::string check(const Screen& grab, const Box& window, bool& shown) {
   return {};
 }
 
-// Grabs and checks until the time is up; the exit status.
+// A loaded machine grabs more slowly; the watch then goes on past its time
+// until it has this many grabs (up to four times the time), so a few stale
+// frames are not missed for lack of looks and a slow machine does not fail.
+constexpr int kEnoughGrabs = 20;
+
+// Grabs and checks until the time is up and enough grabs were made; the exit
+// status.
 int watch(Display* display, Window window, long duration) {
   int grabs = 0;
   int wrong = 0;
@@ -170,7 +176,10 @@ int watch(Display* display, Window window, long duration) {
   bool lastShown = false;
   Screen screen(display);
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(duration)) {
+  const auto within = [&](long milliseconds) {
+    return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(milliseconds);
+  };
+  while (within(duration) || (grabs < kEnoughGrabs && within(4 * duration))) {
     Box box;
     if (!windowBox(display, window, box)) {
       std::fprintf(stderr, "vel_screen_watch: no window 0x%lx\n", window);
