@@ -92,7 +92,7 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     grep -q -- "$topic" "$GAME/README.txt" || fail "README.txt does not mention $topic"
   done
 
-  headers=$(x86_64-w64-mingw32-objdump -p "$GAME/vel.exe")
+  headers=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$GAME/vel.exe")
   grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || fail "vel.exe is not a GUI program"
   grep -q 'DLL Name: SDL2' <<<"$headers" && fail "vel.exe needs SDL2.dll"
   # From a command prompt, a GUI program's standard output goes nowhere.
@@ -113,7 +113,10 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     grep -q -- "$want" <<<"$info" || fail "vel.exe's version information lacks $want: $info"
   done
 
-  # Nothing of the machine it was built on.
+  # Nothing of the machine it was built on, and no link time: two builds of
+  # one commit give the same bytes.
+  grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' <<<"$headers" ||
+    fail "vel.exe carries a link time: $(grep '^Time/Date' <<<"$headers")"
   for path in "$SOURCE_ROOT" "${XDG_CACHE_HOME:-$HOME/.cache}/vel-windows" "vel-windows/work."; do
     grep -q -a -F "$path" "$GAME/vel.exe" && fail "vel.exe names the build path $path"
   done
