@@ -30,26 +30,18 @@ WM_PID=""
 GAME_PID=""
 MOUNTED=""
 
-# shellcheck source=../support/stop_process.sh
-. "$SOURCE/tests/support/stop_process.sh"
+# shellcheck source=../support/window_test.sh
+. "$SOURCE/tests/support/window_test.sh"
 
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
-  stop "$GAME_PID"
-  stop "$WM_PID"
-  stop "$XVFB_PID"
+  stop_window_test
   [ -n "$MOUNTED" ] && umount "$MOUNTED" 2>/dev/null
   chmod -R u+w "$WORK" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$WORK/game.log" ] && { echo "--- the game's output ---" >&2; cat "$WORK/game.log" >&2; }
-  exit 1
-}
 
 echo "-- building the package"
 (cd "$WORK" && cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 ||
@@ -101,9 +93,7 @@ GAME="$ROOT/usr/games/$EXEC"
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/shipped.md5"
 
 start_xvfb 81 89 1280x1024 "$WORK/xvfb.log" || fail "no free X display among :81 to :89"
-matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
-WM_PID=$!
-sleep 0.5
+start_matchbox
 
 # Starts the unpacked game in folder $1 with the scratch home, plus any
 # further arguments (environment first: VAR=value ..., then the game's

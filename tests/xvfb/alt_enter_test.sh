@@ -25,34 +25,20 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-alt-enter.XXXXXX")
 XVFB_PID=""
 WM_PID=""
 GAME_PID=""
-# shellcheck source=../support/stop_process.sh
-. "$(dirname "$0")/../support/stop_process.sh"
+# shellcheck source=../support/window_test.sh
+. "$(dirname "$0")/../support/window_test.sh"
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
-  stop "$GAME_PID"
-  stop "$WM_PID"
-  stop "$XVFB_PID"
+  stop_window_test
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$WORK/game.log" ]; then
-    echo "--- the game's output ---" >&2
-    cat "$WORK/game.log" >&2
-  fi
-  exit 1
-}
-
 # 1280 x 1024: twice the picture fits, in full screen and in the window the
 # window manager keeps at the screen's size.
 start_xvfb 71 79 1280x1024 "$WORK/xvfb.log" || fail "no free X display among :71 to :79"
-matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
-WM_PID=$!
-sleep 0.5
-kill -0 "$WM_PID" 2>/dev/null || fail "matchbox-window-manager did not start: $(cat "$WORK/wm.log")"
+start_matchbox
 
 # A portable game folder of its own, so the settings stay out of the build.
 mkdir -p "$WORK/game"

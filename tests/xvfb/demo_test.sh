@@ -23,30 +23,18 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-demo.XXXXXX")
 XVFB_PID=""
 WM_PID=""
 GAME_PID=""
-# shellcheck source=../support/stop_process.sh
-. "$(dirname "$0")/../support/stop_process.sh"
+# shellcheck source=../support/window_test.sh
+. "$(dirname "$0")/../support/window_test.sh"
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
-  stop "$GAME_PID"
-  stop "$WM_PID"
-  stop "$XVFB_PID"
+  stop_window_test
   [ -n "${VEL_KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$WORK"/*.log; do
-    [ -s "$log" ] && { echo "--- $log ---" >&2; tail -20 "$log" >&2; }
-  done
-  exit 1
-}
-
 start_xvfb 81 89 1024x768 "$WORK/xvfb.log" || fail "no free X display among :81 to :89"
-matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
-WM_PID=$!
-sleep 0.5
+start_matchbox
 
 # A portable game folder of its own: the program, its pictures and sounds,
 # and saves that make any finished game a highscore (an empty table) and

@@ -40,35 +40,21 @@ XVFB_PID=""
 WM_PID=""
 GAME_PID=""
 
-# shellcheck source=../support/stop_process.sh
-. "$(dirname "$0")/../support/stop_process.sh"
+# shellcheck source=../support/window_test.sh
+. "$(dirname "$0")/../support/window_test.sh"
 
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
-  stop "$GAME_PID"
-  stop "$WM_PID"
-  stop "$XVFB_PID"
+  stop_window_test
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$WORK/game.log" ]; then
-    echo "--- the game's output ---" >&2
-    cat "$WORK/game.log" >&2
-  fi
-  exit 1
-}
-
 start_xvfb 91 99 "${SCREEN_W}x${SCREEN_H}" "$WORK/xvfb.log" || fail "no free X display among :91 to :99"
 
 # Without a window manager, SDL's full screen comes out the wrong size.
-matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
-WM_PID=$!
-sleep 0.5
-kill -0 "$WM_PID" 2>/dev/null || fail "matchbox-window-manager did not start: $(cat "$WORK/wm.log")"
+start_matchbox
 
 (cd "$GAME_DIR" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" --fullscreen) >"$WORK/game.log" 2>&1 &
 GAME_PID=$!

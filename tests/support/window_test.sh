@@ -1,6 +1,9 @@
-# Sourced by the test scripts that start the game and its X server:
+# Sourced by the test scripts that start the game in a window of an X server
+# of their own. They set WORK (a scratch folder, where the logs go),
+# XVFB_PID, WM_PID and GAME_PID before sourcing this.
+#
 # stop PID ends a process politely, then for good after two seconds, and
-# reaps it. An empty or finished PID is fine. start_xvfb starts the X server.
+# reaps it. An empty or finished PID is fine.
 stop() {
   local pid=$1
   [ -n "$pid" ] || return 0
@@ -48,4 +51,32 @@ start_xvfb() {
     XVFB_PID=""
   done
   return 1
+}
+
+# stop_window_test stops the game, the window manager and the X server: the
+# first part of every such test's cleanup.
+stop_window_test() {
+  stop "$GAME_PID"
+  stop "$WM_PID"
+  stop "$XVFB_PID"
+}
+
+# fail MESSAGE says what went wrong, then the end of every log in WORK (the
+# game's output among them), and ends the test with status 1.
+fail() {
+  local log
+  echo "FAIL: $*" >&2
+  for log in "$WORK"/*.log; do
+    [ -s "$log" ] && { echo "--- $(basename "$log") ---" >&2; tail -n 40 "$log" >&2; }
+  done
+  exit 1
+}
+
+# start_matchbox starts the window manager on DISPLAY, its output in
+# WORK/wm.log, and sets WM_PID; the test fails when it does not start.
+start_matchbox() {
+  matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
+  WM_PID=$!
+  sleep 0.5
+  kill -0 "$WM_PID" 2>/dev/null || fail "matchbox-window-manager did not start: $(cat "$WORK/wm.log")"
 }
