@@ -80,3 +80,21 @@ start_matchbox() {
   sleep 0.5
   kill -0 "$WM_PID" 2>/dev/null || fail "matchbox-window-manager did not start: $(cat "$WORK/wm.log")"
 }
+
+# game_running: whether the game (GAME_PID) still runs.
+game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# find_game_window sets WINDOW to the game's visible window (titled "Vel"),
+# waiting up to 10 s by the clock; the test fails when the game ends first
+# or no window shows (a start-up error box, say).
+find_game_window() {
+  local give_up=$(($(date +%s%3N) + 10000))
+  WINDOW=""
+  while [ "$(date +%s%3N)" -lt "$give_up" ]; do
+    game_running || fail "the game ended before its window appeared"
+    WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+    [ -n "$WINDOW" ] && return 0
+    sleep 0.1
+  done
+  fail "no visible window titled \"Vel\" within 10 s (a start-up error box?)"
+}

@@ -48,16 +48,7 @@ ln -s "$GAME_DIR/Sounds" "$WORK/game/Sounds"
 (cd "$WORK/game" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec ./vel --fullscreen) \
   >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
-game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
-
-WINDOW=""
-for _ in $(seq 100); do
-  game_running || fail "the game ended before its window appeared"
-  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no visible window titled \"Vel\" within 10 s"
+find_game_window
 
 full_screen_state() {
   if xprop -id "$WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; then

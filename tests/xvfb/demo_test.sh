@@ -54,14 +54,7 @@ start_game() {
   (cd "$WORK/game" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec ./vel --window --scale 1 "$@") \
     >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
-  WINDOW=""
-  for _ in $(seq 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
-    WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-    [ -n "$WINDOW" ] && break
-    sleep 0.1
-  done
-  [ -n "$WINDOW" ] || fail "no window titled Vel"
+  find_game_window
   xdotool windowfocus "$WINDOW" 2>/dev/null
 }
 keys() { xdotool windowfocus "$WINDOW" 2>/dev/null; xdotool key --delay 60 "$@"; }

@@ -59,19 +59,7 @@ start_matchbox
 (cd "$GAME_DIR" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" --fullscreen) >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 
-game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
-
-now_ms() { date +%s%3N; }
-
-WINDOW=""
-give_up=$(($(now_ms) + 10000))
-while [ "$(now_ms)" -lt "$give_up" ]; do
-  game_running || fail "the game ended before its window appeared"
-  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no visible window titled \"Vel\" within 10 s (a start-up error box?)"
+find_game_window
 
 # Keys go to the window that has the focus; make sure it is the game's.
 press() {
@@ -236,14 +224,7 @@ WM_PID=""
 (cd "$GAME_DIR" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$GAME" --window --scale 1) \
   >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
-WINDOW=""
-for _ in $(seq 100); do
-  game_running || fail "the game ended before its window appeared (no window manager)"
-  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no visible window without a window manager"
+find_game_window
 sleep 1
 import -window "$WINDOW" "$WORK/whole.png" 2>/dev/null || fail "cannot take the window's picture"
 xdotool windowsize "$WINDOW" 400 300
