@@ -24,24 +24,15 @@ for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb \
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-package.XXXXXX")
-XVFB_PID=""
-WM_PID=""
-GAME_PID=""
 MOUNTED=""
-
 # shellcheck source=../support/window_test.sh
 . "$SOURCE/tests/support/window_test.sh"
-
-# shellcheck disable=SC2317  # called by the trap
-cleanup() {
-  stop_window_test
+begin_window_test package
+# shellcheck disable=SC2317  # called at the exit
+more_cleanup() {
   [ -n "$MOUNTED" ] && umount "$MOUNTED" 2>/dev/null
   chmod -R u+w "$WORK" 2>/dev/null
-  rm -rf "$WORK"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 echo "-- building the package"
 (cd "$WORK" && cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 ||

@@ -1,6 +1,7 @@
 # Sourced by the test scripts that start the game in a window of an X server
-# of their own. They set WORK (a scratch folder, where the logs go),
-# XVFB_PID, WM_PID and GAME_PID before sourcing this.
+# of their own. begin_window_test makes their scratch folder WORK (where the
+# logs go) and cleans up at the exit; XVFB_PID, WM_PID and GAME_PID name what
+# runs.
 #
 # stop PID ends a process politely, then for good after two seconds, and
 # reaps it. An empty or finished PID is fine.
@@ -53,12 +54,26 @@ start_xvfb() {
   return 1
 }
 
-# stop_window_test stops the game, the window manager and the X server: the
-# first part of every such test's cleanup.
-stop_window_test() {
+# begin_window_test NAME makes WORK, a scratch folder named after the test,
+# and sets the exit to stop the game, the window manager and the X server,
+# run the test's own more_cleanup where it has one, and remove WORK (kept
+# when VEL_KEEP_WORK is set, to look at afterwards).
+begin_window_test() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-$1.XXXXXX")
+  XVFB_PID=""
+  WM_PID=""
+  GAME_PID=""
+  trap end_window_test EXIT
+  trap 'exit 130' INT TERM
+}
+
+# shellcheck disable=SC2317  # called by the trap
+end_window_test() {
   stop "$GAME_PID"
   stop "$WM_PID"
   stop "$XVFB_PID"
+  if declare -F more_cleanup >/dev/null; then more_cleanup; fi
+  [ -n "${VEL_KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 
 # fail MESSAGE says what went wrong, then the end of every log in WORK (the

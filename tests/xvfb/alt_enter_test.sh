@@ -21,19 +21,9 @@ for tool in Xvfb matchbox-window-manager xdotool xprop; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-alt-enter.XXXXXX")
-XVFB_PID=""
-WM_PID=""
-GAME_PID=""
 # shellcheck source=../support/window_test.sh
 . "$(dirname "$0")/../support/window_test.sh"
-# shellcheck disable=SC2317  # called by the trap
-cleanup() {
-  stop_window_test
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+begin_window_test alt-enter
 
 # 1280 x 1024: twice the picture fits, in full screen and in the window the
 # window manager keeps at the screen's size.

@@ -19,19 +19,9 @@ for tool in Xvfb matchbox-window-manager xdotool cmp import; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-demo.XXXXXX")
-XVFB_PID=""
-WM_PID=""
-GAME_PID=""
 # shellcheck source=../support/window_test.sh
 . "$(dirname "$0")/../support/window_test.sh"
-# shellcheck disable=SC2317  # called by the trap
-cleanup() {
-  stop_window_test
-  [ -n "${VEL_KEEP_WORK:-}" ] || rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+begin_window_test demo
 
 start_xvfb 81 89 1024x768 "$WORK/xvfb.log" || fail "no free X display among :81 to :89"
 start_matchbox

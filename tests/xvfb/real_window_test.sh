@@ -31,25 +31,13 @@ SCREEN_W=1280
 SCREEN_H=1024
 BAR=32
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/vel-xvfb.XXXXXX")
+# shellcheck source=../support/window_test.sh
+. "$(dirname "$0")/../support/window_test.sh"
+begin_window_test xvfb
 GAME_DIR="$WORK/game"
 cp -r "$(dirname "$SOURCE_GAME")" "$GAME_DIR"
 rm -f "$GAME_DIR/settings.txt" "$GAME_DIR"/*.sav
 GAME="$GAME_DIR/$(basename "$SOURCE_GAME")"
-XVFB_PID=""
-WM_PID=""
-GAME_PID=""
-
-# shellcheck source=../support/window_test.sh
-. "$(dirname "$0")/../support/window_test.sh"
-
-# shellcheck disable=SC2317  # called by the trap
-cleanup() {
-  stop_window_test
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 start_xvfb 91 99 "${SCREEN_W}x${SCREEN_H}" "$WORK/xvfb.log" || fail "no free X display among :91 to :99"
 
