@@ -113,3 +113,20 @@ find_game_window() {
   done
   fail "no visible window titled \"Vel\" within 10 s (a start-up error box?)"
 }
+
+# escape_ends_game [WHEN]: Escape to the game's window must end the game
+# within 5 s with exit code 0; WHEN tells the case in the failure.
+escape_ends_game() {
+  local status
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+  xdotool key --clearmodifiers Escape
+  for _ in $(seq 50); do
+    game_running || break
+    sleep 0.1
+  done
+  game_running && fail "the game was still running 5 s after Escape${1:+ ($1)}"
+  status=0
+  wait "$GAME_PID" || status=$?
+  GAME_PID=""
+  [ "$status" -eq 0 ] || fail "the game exited with code $status after Escape${1:+ ($1)}"
+}

@@ -82,16 +82,6 @@ for switch in 1 2 3 4; do
   echo "switch $switch to $expected: $summary"
 done
 
-xdotool windowfocus "$WINDOW" 2>/dev/null
-xdotool key --clearmodifiers Escape
-for _ in $(seq 50); do
-  game_running || break
-  sleep 0.1
-done
-game_running && fail "the game was still running 5 s after Escape"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+escape_ends_game "after the switches"
 echo "PASS: four switches with Alt+Enter, no grab showed the picture out of place"
 exit 0

@@ -191,16 +191,7 @@ expect_change_from back-to-full-screen playing ||
   fail "the picture did not change after Space (no frames, or the key was lost)"
 
 # Escape ends the program, with exit code 0.
-press Escape
-for _ in $(seq 50); do
-  game_running || break
-  sleep 0.1
-done
-game_running && fail "the game was still running 5 s after Escape"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+escape_ends_game "with a window manager"
 # The window manager's sizes were never the player's choice of factor.
 grep -qx 'scale = auto' "$GAME_DIR/settings.txt" ||
   fail "a size the window manager forced was kept as the player's: $(cat "$GAME_DIR/settings.txt")"
@@ -234,17 +225,7 @@ for _ in $(seq 25); do
 done
 [ -n "$shrunk" ] || fail "a window of 400 x 300 does not show the whole picture shrunk" \
   "(difference to the shrunk picture ${near:-?}, to a cut one ${cut:-?})"
-xdotool windowfocus "$WINDOW" 2>/dev/null
-xdotool key --clearmodifiers Escape
-for _ in $(seq 50); do
-  game_running || break
-  sleep 0.1
-done
-game_running && fail "the game was still running 5 s after Escape (no window manager)"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "the game exited with code $status after Escape (no window manager)"
+escape_ends_game "no window manager"
 
 [ -n "${VEL_SHOTS:-}" ] && cp "$WORK"/*.png "$VEL_SHOTS"/
 
