@@ -419,15 +419,20 @@
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   });
+  // The text of a file the page was pointed at; a failed fetch throws.
+  async function fetchText(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error('HTTP ' + response.status);
+    return response.text();
+  }
+
   // A demo watched in real time (Tab fast-forwards, Escape stops); the
   // verdict goes to window.velDemoResult ({outcome: 0 ran true, 1 differs,
   // 2 stopped early, -1 not a demo; report}) and the console.
   async function watchDemo() {
     let text;
     try {
-      const response = await fetch(demo);
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      text = await response.text();
+      text = await fetchText(demo);
     } catch (error) {
       window.velDemoResult = {outcome: -1, report: 'cannot read the demo ' + demo + ': ' + error.message};
       return;
@@ -480,9 +485,7 @@
     const finish = result => { window.velReplay = Object.assign({done: true}, result); };
     let script;
     try {
-      const response = await fetch(replay);
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      script = await response.text();
+      script = await fetchText(replay);
     } catch (error) {
       finish({exitCode: 2, error: 'vel-replay: cannot read the script ' + replay + ': ' + error.message});
       return;

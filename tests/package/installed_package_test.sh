@@ -100,15 +100,10 @@ play_once() {
     SDL_AUDIODRIVER=dummy "${envs[@]}" "$GAME" "${opts[@]}") >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
 
-  local window="" seen="" status
-  for _ in $(seq 300); do
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
-    window=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no visible window titled \"Vel\" within 30 s"
-  WINDOW_CLASS=$(xprop -id "$window" WM_CLASS 2>/dev/null)
+  local seen=""
+  # An installed game on a loaded machine may take longer to show up.
+  find_game_window 30
+  WINDOW_CLASS=$(xprop -id "$WINDOW" WM_CLASS 2>/dev/null)
 
   for _ in $(seq 100); do
     import -window root "$WORK/shot.png" 2>/dev/null || fail "cannot take a screenshot"
@@ -120,17 +115,7 @@ play_once() {
   done
   [ -n "$seen" ] || fail "the window stayed black: the pictures were not found"
 
-  xdotool windowfocus "$window" 2>/dev/null
-  xdotool key --clearmodifiers Escape
-  for _ in $(seq 50); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$GAME_PID" 2>/dev/null && fail "the game was still running 5 s after Escape"
-  wait "$GAME_PID"
-  status=$?
-  GAME_PID=""
-  [ "$status" -eq 0 ] || fail "the game exited with code $status after Escape"
+  escape_ends_game "from $dir"
 }
 
 echo "-- starting the unpacked game"

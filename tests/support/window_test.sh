@@ -99,11 +99,13 @@ start_matchbox() {
 # game_running: whether the game (GAME_PID) still runs.
 game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
 
-# find_game_window sets WINDOW to the game's visible window (titled "Vel"),
-# waiting up to 10 s by the clock; the test fails when the game ends first
-# or no window shows (a start-up error box, say).
+# find_game_window [SECONDS] sets WINDOW to the game's visible window
+# (titled "Vel"), waiting up to SECONDS (10) by the clock; the test fails when
+# the game ends first or no window shows (a start-up error box, say).
+# shellcheck disable=SC2120  # SECONDS is optional
 find_game_window() {
-  local give_up=$(($(date +%s%3N) + 10000))
+  local seconds=${1:-10}
+  local give_up=$(($(date +%s%3N) + seconds * 1000))
   WINDOW=""
   while [ "$(date +%s%3N)" -lt "$give_up" ]; do
     game_running || fail "the game ended before its window appeared"
@@ -111,7 +113,7 @@ find_game_window() {
     [ -n "$WINDOW" ] && return 0
     sleep 0.1
   done
-  fail "no visible window titled \"Vel\" within 10 s (a start-up error box?)"
+  fail "no visible window titled \"Vel\" within $seconds s (a start-up error box?)"
 }
 
 # escape_ends_game [WHEN]: Escape to the game's window must end the game

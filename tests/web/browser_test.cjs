@@ -86,6 +86,18 @@ async function openGame(page, base) {
   await framesShown(page, 1);
 }
 
+// Once the game has saved again (more saves than `saves`), a reload shows
+// `name` with `score` in the highscore table.
+async function expectNameAfterReload(page, base, saves, score, name) {
+  await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, saves);
+  await openGame(page, base);
+  const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+  const place = s.highscoreScores.indexOf(score);
+  const found = place < 0 ? '' : String.fromCharCode(...s.highscoreNames[place]).replace(/[\0 ]+$/, '');
+  if (found !== name) fail(`after the reload the table holds ${JSON.stringify(s.highscoreScores)}, name "${found}"`);
+  console.log(`    ${name} with ${score} points in place ${place + 1} after the reload`);
+}
+
 // 24-bit BMP rows, top row first, as [r, g, b] triples.
 function readBmp(file) {
   const b = fs.readFileSync(file);
@@ -253,13 +265,7 @@ test('a highscore entered in one page load is in the table after a reload', asyn
   await waitForState(page, 'the name prompt', s => s.enteringName === 1);
   for (const key of ['KeyW', 'KeyE', 'KeyB', 'Enter']) await page.keyboard.press(key);
   await waitForState(page, 'the name in the table', s => s.enteringName === 0);
-  await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, saves);
-  await openGame(page, base);
-  const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
-  const place = s.highscoreScores.indexOf(4321);
-  const name = place < 0 ? '' : String.fromCharCode(...s.highscoreNames[place]).replace(/[\0 ]+$/, '');
-  if (name !== 'WEB') fail(`after the reload the table holds ${JSON.stringify(s.highscoreScores)}, name "${name}"`);
-  console.log(`    WEB with 4321 points in place ${place + 1} after the reload`);
+  await expectNameAfterReload(page, base, saves, 4321, 'WEB');
 });
 
 test('the AudioContext runs and the new-level effect is scheduled, by the mixer and without one', async ({page, base}) => {
@@ -565,13 +571,7 @@ test('a name typed into the text field lands in the highscore table and survives
   await waitForState(page, 'three letters', s => s.nameLength === 3);
   await page.keyboard.press('Enter');
   await waitForState(page, 'the name in the table', s => s.enteringName === 0);
-  await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, saves);
-  await openGame(page, base);
-  const s = await waitForState(page, 'the title', s => s.onTitleScreen === 1);
-  const place = s.highscoreScores.indexOf(5432);
-  const name = place < 0 ? '' : String.fromCharCode(...s.highscoreNames[place]).replace(/[\0 ]+$/, '');
-  if (name !== 'FIN') fail(`after the reload the table holds ${JSON.stringify(s.highscoreScores)}, name "${name}"`);
-  console.log(`    FIN with 5432 points in place ${place + 1} after the reload`);
+  await expectNameAfterReload(page, base, saves, 5432, 'FIN');
 });
 
 test('a gamepad starts the game and swims the fish', async ({page, base}) => {
