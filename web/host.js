@@ -5,17 +5,18 @@
 // script and the very same code runs there, behind a port of the page's.
 //
 // The page sends:
-//   {start: {canvas, gl, screen: [w, h], audio, code, wasm, data}}
-//     code (a Blob of game.js), wasm and data (ArrayBuffers) when the page
-//     unpacked them itself, else game.js loads the plain files;
+//   {start: {canvas, gl, screen: [w, h], audio, packed}}
+//     packed: fetch the gzip-compressed files and unpack them here, else
+//     game.js loads the plain files;
 //   {key: [down, key, code]}, {blur: true};
 //   {ask: id, call: [name, returns, argTypes, args]} (a ccall),
 //   {ask: id, fs: [method, ...args]} (a method of the file system),
 //   {ask: id, syncfs: true}, {ask: id, info: true};
 //   {sound: 'decoded' | 'ended', clip, serial}, {soundPort} (the mixer's).
 // It answers {answer: id, result} or {answer: id, error}, and tells the page
-// {ready}, {firstFrame}, {screen}, {message}, {ended}, {demoResult},
-// {status}, {failed} and the {sound: ...} the game makes.
+// {progress: [file, bytes arrived, bytes expected]}, {ready}, {firstFrame},
+// {screen}, {message}, {ended}, {demoResult}, {status}, {failed} and the
+// {sound: ...} the game makes.
 'use strict';
 
 function velHost(port, inWorker) {
@@ -104,6 +105,42 @@ function velHost(port, inWorker) {
     }
   }
 
+  // A gzip-compressed file, unpacked (a Blob), with its bytes reported as
+  // they arrive.
+  async function download(name) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    const expected = Number(response.headers.get('Content-Length')) || 0;
+    const parts = [];
+    let size = 0;
+    if (response.body && response.body.getReader) {
+      const reader = response.body.getReader();
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        parts.push(value);
+        size += value.length;
+        post({progress: [name, size, expected]});
+      }
+    } else {
+      parts.push(new Uint8Array(await response.arrayBuffer()));
+      size = parts[0].length;
+    }
+    // All there: the whole, also where the size was not said beforehand.
+    post({progress: [name, size, expected || size]});
+    const bytes = new Blob(parts);
+    const head = new Uint8Array(await bytes.slice(0, 2).arrayBuffer());
+    // A server may have unpacked it on the way already.
+    if (head[0] !== 0x1f || head[1] !== 0x8b) return bytes;
+    return new Response(bytes.stream().pipeThrough(new DecompressionStream('gzip'))).blob();
+  }
+  async function unpack(what) {
+    if (!what.packed) return;
+    const [code, program, data] = await Promise.all(['game.js.gz', 'game.wasm.gz', 'game.data.gz'].map(download));
+    [what.wasm, what.data] = await Promise.all([program.arrayBuffer(), data.arrayBuffer()]);
+    what.code = new Blob([code], {type: 'text/javascript'});
+  }
+
   function start(what) {
     const Module = {
       velCanvas: what.canvas,
@@ -157,7 +194,7 @@ function velHost(port, inWorker) {
   port.onmessage = event => {
     const message = event.data;
     if (message.start) {
-      start(message.start);
+      unpack(message.start).then(() => start(message.start), error => post({failed: error.message}));
     } else if (message.key) {
       if (ready) self.Module.ccall('vel_key', null, ['number', 'string', 'string'], message.key);
     } else if (message.blur) {

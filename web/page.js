@@ -523,8 +523,10 @@
   }
 
   // ---- Loading. The program, its code and its pictures and sounds come
-  // gzip-compressed (a third of their size, from any server) and are
-  // unpacked here; a browser that cannot unpack takes the plain files.
+  // gzip-compressed (a third of their size, from any server); the game's
+  // side fetches and unpacks them itself (host.js), so that the page's main
+  // thread never holds them and never has to collect them afterwards. A
+  // browser that cannot unpack takes the plain files. Here only the bar.
   const packed = typeof DecompressionStream === 'function';
   const arrived = {};
   const expected = {};
@@ -536,41 +538,9 @@
     progress.value = loaded;
     $('vel-progress-text').textContent = `${(loaded / 1048576).toFixed(1)} of ${(total / 1048576).toFixed(1)} MB`;
   }
-  async function download(name) {
-    const response = await fetch(name);
-    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-    expected[name] = Number(response.headers.get('Content-Length')) || 0;
-    const parts = [];
-    let size = 0;
-    if (response.body && response.body.getReader) {
-      const reader = response.body.getReader();
-      for (;;) {
-        const {done, value} = await reader.read();
-        if (done) break;
-        parts.push(value);
-        size += value.length;
-        arrived[name] = size;
-        showProgress();
-      }
-    } else {
-      parts.push(new Uint8Array(await response.arrayBuffer()));
-    }
-    const bytes = new Blob(parts);
-    const head = new Uint8Array(await bytes.slice(0, 2).arrayBuffer());
-    // A server may have unpacked it on the way already.
-    if (head[0] !== 0x1f || head[1] !== 0x8b) return bytes;
-    return new Response(bytes.stream().pipeThrough(new DecompressionStream('gzip'))).blob();
-  }
-  async function load() {
-    const start = {gl: webGlFast(), screen: [screen.width, screen.height],
-      audio: Boolean(window.AudioContext || window.webkitAudioContext)};
-    if (packed) {
-      const [code, program, data] = await Promise.all(
-        ['game.js.gz', 'game.wasm.gz', 'game.data.gz'].map(download));
-      [start.wasm, start.data] = await Promise.all([program.arrayBuffer(), data.arrayBuffer()]);
-      start.code = new Blob([code], {type: 'text/javascript'});
-    }
-    connect(start);
+  function load() {
+    connect({gl: webGlFast(), screen: [screen.width, screen.height],
+      audio: Boolean(window.AudioContext || window.webkitAudioContext), packed});
   }
 
   // WebGL drawn in software (no graphics card, or one the browser does not
@@ -623,8 +593,7 @@
         else console.error('Vel: ' + (event.message || 'an error in the game'));
       };
       start.canvas = canvas.transferControlToOffscreen();
-      const transfer = [start.canvas, start.wasm, start.data].filter(Boolean);
-      attach(worker, {start}, transfer);
+      attach(worker, {start}, [start.canvas]);
       return;
     }
     const script = document.createElement('script');
@@ -678,6 +647,13 @@
       } else {
         velGame.call('vel_play');
       }
+    } else if (message.progress) {
+      const [name, got, of] = message.progress;
+      arrived[name] = got;
+      expected[name] = of;
+      showProgress();
+      // When the pictures and sounds had come, in ms from the start of the page load.
+      if (name === 'game.data.gz' && got === of) window.velDataMs = performance.now();
     } else if (message.status !== undefined) {
       const got = /\((\d+)\/(\d+)\)/.exec(message.status);
       if (!got) return;
@@ -871,5 +847,5 @@
   showTouch(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   layout();
   if (gamepads().length > 0) startPolling();
-  load().catch(error => loadFailed(error.message));
+  load();
 })();

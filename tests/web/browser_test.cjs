@@ -125,6 +125,9 @@ const near = (a, b) => Math.abs(a - b) <= 1;
 
 const tests = [];
 const test = (name, body) => tests.push({name, body});
+// What the test servers answer a test's way (path -> {status, body}), each
+// test's own, cleared after it.
+const answers = new Map();
 
 test('the page loads and shows the title screen, crisp, with no console errors, by 2D canvas and by WebGL, ' +
   'in a worker and on the page', async ({page, base, problems}) => {
@@ -380,12 +383,7 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
     {name: 'late-key.demo', text: late, outcome: 1, exitCode: 4, says: new RegExp(`frame ${lastFrame}: the world differs`)},
   ];
   // Each demo is served under /fixtures/demo/ as the page would fetch any file.
-  await page.setRequestInterception(true);
-  page.on('request', request => {
-    const served = cases.find(c => request.url().endsWith('/fixtures/demo/' + c.name));
-    if (served) request.respond({status: 200, contentType: 'text/plain', body: served.text});
-    else request.continue();
-  });
+  for (const c of cases) answers.set('/fixtures/demo/' + c.name, {status: 200, body: c.text});
   for (const c of cases) {
     const url = `fixtures/demo/${c.name}`;
     fs.writeFileSync(path.join(out, c.name), c.text);
@@ -634,7 +632,7 @@ test('the page reloads and plays with the network off, and is installable', asyn
 // cache of the other tests; with its own server, for the bytes it fetches.
 async function freshVisit(browser, use) {
   const sent = {bytes: 0, files: []};
-  const listener = server(path.resolve(args.site), path.resolve(args['test-site']), undefined, sent);
+  const listener = server(path.resolve(args.site), path.resolve(args['test-site']), undefined, sent, answers);
   await new Promise(resolve => listener.listen(0, '127.0.0.1', resolve));
   const context = await browser.createBrowserContext();
   try {
@@ -657,6 +655,11 @@ test('a first visit from a server that compresses nothing stays within 1.2 MB', 
     console.log(`    ${sent.bytes} bytes in ${sent.files.length} files (${sent.files.join(' ')}), ` +
       `first frame after ${firstFrame.toFixed(0)} ms (${Date.now() - begun} ms in all)`);
     if (sent.bytes > 1.2e6) fail(`a first visit takes ${sent.bytes} bytes`);
+    // The game's worker fetched and unpacked its files: the page's main
+    // thread never held them, nor has to collect them later.
+    const onPage = await page.evaluate(() => performance.getEntriesByType('resource').map(e => e.name)
+      .filter(name => /game\.(js|wasm|data)/.test(name)));
+    if (onPage.length) fail('the page itself fetched ' + onPage.join(' '));
   });
 });
 
@@ -678,17 +681,14 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
     console.log(`    "${text}" on the way`);
   });
   await freshVisit(browser, async (page, base) => {
-    await page.setRequestInterception(true);
-    page.on('request', request => {
-      if (request.url().includes('game.data')) request.respond({status: 404, body: ''});
-      else request.continue();
-    });
+    answers.set('/game.data.gz', {status: 404});
     await page.goto(`${base}/index.html`);
     await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 20000})
       .catch(() => fail('no error on the page for a missing file'));
     const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
     if (!/game\.data/.test(message)) fail('the error does not name the file: ' + message);
     console.log(`    "${message}"`);
+    answers.delete('/game.data.gz');
   });
   // A browser that cannot unpack: the game's worker loads the plain files
   // itself, and the bar still shows them coming.
@@ -711,7 +711,7 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
 (async () => {
   const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
   const failed = await withBrowser({modules: args.modules, chromium: args.chromium, site: path.resolve(args.site),
-    testSite: path.resolve(args['test-site']), fixtures, windowSize: '1280,1000'}, async ({browser, base}) => {
+    testSite: path.resolve(args['test-site']), fixtures, windowSize: '1280,1000', answers}, async ({browser, base}) => {
     let failures = 0;
     for (const t of chosen) {
       const page = await browser.newPage();
@@ -730,6 +730,7 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
         await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
       }
       await page.close();
+      answers.clear();
     }
     return failures;
   });

@@ -17,10 +17,13 @@ fs.mkdirSync(out, {recursive: true});
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // CPU time in ms, from /proc, of the browser's processes (the browser
-// process and all that descends from it: renderers, GPU, utilities), and of
+// process and all that descends from it: renderers, GPU, utilities), of
 // those of their threads that run a dedicated worker (the game's, when it
-// has one): per process and per thread, so that a process that ends
-// between two looks takes nothing away.
+// has one), and of the main thread of a process that runs one (the page's):
+// per process and per thread, so that a process that ends between two looks
+// takes nothing away. The main thread's time is the kernel's count in
+// nanoseconds (schedstat): a tenth of a millisecond a frame is too little
+// for the 10 ms ticks of stat.
 function browserCpu(root) {
   const parents = new Map();
   const ticks = (file) => {
@@ -45,24 +48,33 @@ function browserCpu(root) {
   };
   const processes = new Map();
   const workers = new Map();
+  const pageMain = new Map();
+  const pageWaiting = new Map();
   for (const [pid, used] of all) {
     if (!ours(pid)) continue;
     processes.set(pid, used);
     try {
       for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
         const name = fs.readFileSync(`/proc/${pid}/task/${thread}/comm`, 'utf8').trim();
-        if (name === 'DedicatedWorker') workers.set(`${pid}/${thread}`, ticks(`/proc/${pid}/task/${thread}/stat`).used);
+        if (name !== 'DedicatedWorker') continue;
+        workers.set(`${pid}/${thread}`, ticks(`/proc/${pid}/task/${thread}/stat`).used);
+        // On a core, and ready but waiting for one.
+        const [onCpu, waiting] = fs.readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ');
+        pageMain.set(pid, Number(onCpu) / 1e6);
+        pageWaiting.set(pid, Number(waiting) / 1e6);
       }
     } catch (error) {
       // gone meanwhile
     }
   }
-  return {processes, workers};
+  return {processes, workers, pageMain, pageWaiting};
 }
 // The CPU time used between two looks of browserCpu.
 function cpuBetween(before, after) {
   const sum = (a, b) => [...b].reduce((total, [id, used]) => total + used - (a.get(id) || 0), 0);
-  return {all: sum(before.processes, after.processes), workers: sum(before.workers, after.workers)};
+  const between = what => sum(before[what], after[what]);
+  return {all: between('processes'), workers: between('workers'), pageMain: between('pageMain'),
+    pageWaiting: between('pageWaiting')};
 }
 const clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}));
 
@@ -70,19 +82,24 @@ const clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'
 // game showed meanwhile:
 // - main: every task the page's main thread ran (script, style, layout,
 //   paint, garbage collection), as the DevTools protocol counts it;
+// - mainCpu: the CPU time of the page's main thread, and mainWaiting: the
+//   time it was ready to run but waited for a core (both when the game runs
+//   in a worker); on a machine with few cores the tasks that main counts
+//   take longer than their work, as other threads take the cores;
 // - worker: the CPU time of the game's worker thread (the protocol counts
 //   no tasks for workers), and the time in its animation callbacks (the
 //   game's frame and handing the picture to the canvas);
 // - cpu: the CPU time of all the browser's processes (compositing and
 //   drawing to the screen included).
-// On a page without a worker the game's frames are in main.
-async function frameCost(page, seconds, browserPid) {
+// On a page without a worker the game's frames are in main. look(page)
+// answers the game's info (framesShown, busyMs, inWorker).
+async function frameCost(page, seconds, browserPid, look = info) {
   const session = await page.target().createCDPSession();
   await session.send('Performance.enable');
   const sample = async () => {
     const {metrics} = await session.send('Performance.getMetrics');
     const task = metrics.find(m => m.name === 'TaskDuration').value;
-    const game = await info(page);
+    const game = await look(page);
     return {task, frames: game.framesShown, busy: game.busyMs, inWorker: game.inWorker, cpu: browserCpu(browserPid)};
   };
   const before = await sample();
@@ -91,31 +108,67 @@ async function frameCost(page, seconds, browserPid) {
   await session.detach();
   const frames = after.frames - before.frames;
   const used = cpuBetween(before.cpu, after.cpu);
-  return {main: 1000 * (after.task - before.task) / frames, worker: used.workers / frames,
+  return {main: 1000 * (after.task - before.task) / frames, mainCpu: used.pageMain / frames,
+    mainWaiting: used.pageWaiting / frames, worker: used.workers / frames,
     workerFrame: (after.busy - before.busy) / frames, cpu: used.all / frames, frames,
     inWorker: after.inWorker};
 }
 
+// The least a page whose picture a worker draws can cost here: nothing but
+// a worker that fills its 640 x 480 canvas anew each frame, as the game's
+// does in a level. What this costs the page's main thread is the browser's
+// own work of showing a worker's canvas, with no page script running.
+const bareWorker = `onmessage = event => {
+  const context = event.data.getContext('2d', {alpha: false});
+  const picture = context.createImageData(640, 480);
+  const pixels = new Uint32Array(picture.data.buffer);
+  let frames = 0;
+  const frame = () => {
+    pixels.fill(0xff000000 | (++frames * 977));
+    context.putImageData(picture, 0, 0);
+    if (frames % 10 === 0) postMessage(frames);
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+};`;
+const barePage = `<!DOCTYPE html><title>a worker's canvas</title>
+<body style="margin:0;background:#000"><canvas width=640 height=480
+style="width:1280px;height:960px;image-rendering:pixelated"></canvas><script>
+const canvas = document.querySelector('canvas').transferControlToOffscreen();
+const worker = new Worker('bare-worker.js');
+window.framesShown = 0;
+worker.onmessage = event => { window.framesShown = event.data; };
+worker.postMessage(canvas, [canvas]);
+</script>`;
+
 async function openGame(page, base) {
   await page.goto(`${base}/test/index.html`);
   await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
-  return page.evaluate(() => {
-    const data = performance.getEntriesByType('resource').find(e => e.name.includes('game.data'));
-    return {data: data ? data.responseEnd : NaN, runtime: window.velRuntimeMs, frame: window.velFirstFrameMs};
-  });
+  return page.evaluate(() => ({data: window.velDataMs, runtime: window.velRuntimeMs, frame: window.velFirstFrameMs}));
 }
 
 withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: path.resolve(args["test-site"])}, async ({browser, base}) => {
-  const page = await browser.newPage();
-  await page.setViewport({width: 1400, height: 1030});
+  // Each measure in a page of its own, the last one closed: what the page
+  // costs a frame in play, not the collecting of the documents the loads
+  // before it left behind in the same tab (six of them cost the main thread
+  // of the next more than its frames did).
+  let page = null;
+  const freshPage = async () => {
+    if (page) await page.close();
+    page = await browser.newPage();
+    await page.setViewport({width: 1400, height: 1030});
+  };
+  await freshPage();
   const loads = [];
   for (let i = 0; i < 5; ++i) loads.push(await openGame(page, base));
   console.log('page load to first frame (ms from the start of the load; the first uncached):');
   for (const l of loads) {
-    console.log(`  game.data in ${l.data.toFixed(0)}, runtime ready ${l.runtime.toFixed(0)}, ` +
+    console.log(`  game.data in ${l.data === undefined ? '?' : l.data.toFixed(0)}, runtime ready ${l.runtime.toFixed(0)}, ` +
       `first frame ${l.frame.toFixed(0)}`);
   }
 
+  await freshPage();
+  await openGame(page, base);
   await sleep(500);
   await page.screenshot({path: path.join(out, 'title.png')});
   const browserPid = browser.process().pid;
@@ -136,6 +189,7 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
     await velGame.fs('writeFile', '/saves/Level.sav', new Uint8Array([7, 0, 0, 0]));
     await velGame.syncfs();
   });
+  await freshPage();
   await openGame(page, base);
   for (let i = 0; i < 7; ++i) await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Space');
@@ -180,16 +234,25 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
     await device.close();
   }
 
+  fs.writeFileSync(path.join(site, 'bare.html'), barePage);
+  fs.writeFileSync(path.join(site, 'bare-worker.js'), bareWorker);
+  await freshPage();
+  await page.goto(`${base}/bare.html`);
+  await sleep(1500);
+  const bare = await frameCost(page, 5, browserPid,
+    () => page.evaluate(() => ({framesShown: window.framesShown, busyMs: 0, inWorker: true})));
+
   fs.writeFileSync(path.join(site, 'bench.html'),
     '<!DOCTYPE html><title>bench</title><script>var Module = {};</script><script src="bench.js"></script>\n');
   await page.goto(`${base}/bench.html`);
   await page.waitForFunction(() => window.velBenchMicroseconds !== undefined, {timeout: 300000});
   const us = await page.evaluate(() => window.velBenchMicroseconds);
-  for (const [what, cost] of [['title', title], ['level 8', level]]) {
-    console.log(`${what}, per frame (${cost.frames} frames, game ${cost.inWorker ? 'in a worker' : 'on the page'}): ` +
-      `page main thread ${cost.main.toFixed(3)} ms, worker thread ${cost.worker.toFixed(3)} ms CPU ` +
+  for (const [what, cost] of [['title', title], ['level 8', level], ['a worker\'s bare canvas', bare]]) {
+    console.log(`${what}, per frame (${cost.frames} frames, ${cost.inWorker ? 'in a worker' : 'on the page'}): ` +
+      `page main thread ${cost.main.toFixed(3)} ms (its CPU ${cost.mainCpu.toFixed(3)} ms, ` +
+      `waiting for a core ${cost.mainWaiting.toFixed(3)} ms), worker thread ${cost.worker.toFixed(3)} ms CPU ` +
       `(its frame callbacks ${cost.workerFrame.toFixed(3)} ms), all browser processes ${cost.cpu.toFixed(3)} ms CPU`);
   }
-  fs.writeFileSync(path.join(out, 'frame-cost.json'), JSON.stringify({title, level}));
+  fs.writeFileSync(path.join(out, 'frame-cost.json'), JSON.stringify({title, level, bare}));
   console.log(`level-7 frame in the browser: ${us.toFixed(1)} us (fastest of five rounds of 2000 frames)`);
 });
