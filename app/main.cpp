@@ -9,7 +9,7 @@
 
 #include "app/folders.h"
 #include "app/options.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "app/settings.h"
 #include "platform/program_text.h"
 #include "platform/sdl/sdl_platform.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/display_backend.h"
 #include "platform/window_system.h"
 #include "replay/script.h"

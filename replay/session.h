@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/trace.h"

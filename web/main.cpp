@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/bmp_decoder.h"
 #include "platform/frame_pacer.h"
 #include "platform/replace_file.h"

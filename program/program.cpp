@@ -1,6 +1,6 @@
 // The program: start-up, the message loop, the window procedure, its
 // commands, and saving the highscores.
-#include "app/program.h"
+#include "program/program.h"
 
 #include <cstdio>
 #include <string>
