@@ -64,12 +64,13 @@ no_leftovers() {
   left=$(find "$GAME" -maxdepth 1 -name 'last-session.demo.*' | head -n 3)
   [ -z "$left" ] || fail "left beside the last session ($1): $left"
 }
-# Waits up to $2 tenths of a second for a visible window titled $1 and sets
-# BOX to it.
+# Waits up to $2 tenths of a second for a window titled $1 and sets BOX to
+# it. SDL's message boxes name themselves in a way xdotool's search misses;
+# the window tree shows them.
 find_box() {
   BOX=""
   for _ in $(seq "$2"); do
-    BOX=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    BOX=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" '$2 == name { print $1; exit }')
     [ -n "$BOX" ] && return 0
     sleep 0.1
   done
