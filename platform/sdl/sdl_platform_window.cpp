@@ -548,4 +548,17 @@ int SdlWindows::systemMetric(int index) const {
   }
 }
 
+bool showSdlMessageBox(std::string_view text, bool error) {
+  // Before SDL is started it would go to the X server whatever driver was
+  // asked for; a run told to draw nowhere (the tests) must not wait on a box.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr &&
+      (SDL_strcasecmp(asked, "dummy") == 0 || SDL_strcasecmp(asked, "offscreen") == 0)) {
+    return false;
+  }
+  const std::string message(text);
+  return SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, "Vel",
+                                  message.c_str(), nullptr) == 0;
+}
+
 }  // namespace vel
