@@ -126,9 +126,15 @@ void coverDisplay(SDL_Window* window) {
   SDL_SetWindowSize(window, bounds.w, bounds.h);
 }
 
-// The clown fish in the title bar and the task switcher. The picture lives
-// with the game's data (the working directory once the data folder is
-// found) or beside the program; the game runs just as well without it.
+// The clown fish in the title bar and the task switcher.
+#if defined(_WIN32)
+// Windows shows the program's own icon, drawn for every size it asks for:
+// SDL gives the window class the first icon in the program's file.
+void setWindowIcon(SDL_Window* /*window*/) {}
+#else
+// The picture lives with the game's data (the working directory once the
+// data folder is found) or beside the program; the game runs just as well
+// without it.
 void setWindowIcon(SDL_Window* window) {
   // The working directory first, then the program's folder.
   BmpImageDecoder decoder;
@@ -148,6 +154,7 @@ void setWindowIcon(SDL_Window* window) {
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
 }
+#endif
 
 // How long a window manager may take to answer a size the game set.
 constexpr uint64_t kWindowManagerAnswerMs = 1000;

@@ -52,7 +52,7 @@ fail() {
 
 if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
   for tool in wine wineserver xvfb-run matchbox-window-manager xdotool xwininfo import convert \
-    compare unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
+    compare unzip cmp wrestool icotool strings x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/setup)"
   done
   [ -f "$SETUP" ] || fail "no installer $SETUP"
@@ -88,8 +88,40 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     grep -q "$notice" "$GAME/LICENSE.txt" || fail "LICENSE.txt carries nothing of \"$notice\""
   done
   grep -q 'assets/\|docs/screenshots' "$GAME/LICENSE.txt" && fail "LICENSE.txt speaks of the sources"
-  for topic in "--no-sound" "%APPDATA%\\\\vel" "Uninstall"; do
+  for topic in "--no-sound" "%APPDATA%\\\\vel" "Uninstall" "last-session.demo" "drop it onto vel.exe" \
+    "--record"; do
     grep -q -- "$topic" "$GAME/README.txt" || fail "README.txt does not mention $topic"
+  done
+  # Windows text: CRLF line ends, and each paragraph on one line (Notepad
+  # and the installer's licence page wrap it to their width); headings,
+  # lists and the blank lines between paragraphs kept.
+  for text in README.txt LICENSE.txt; do
+    [ "$(grep -c $'\r$' "$GAME/$text")" = "$(wc -l <"$GAME/$text")" ] || fail "$text has lines without CRLF"
+  done
+  grep -q $'^The game keeps every session as a demo, the file last-session.demo beside your highscores (below); the next session replaces it\\. ' \
+    "$GAME/README.txt" || fail "README.txt keeps hard line breaks inside its paragraphs"
+  grep -q $'^Keys\r$' "$GAME/README.txt" && grep -q $'^Escape         quit\r$' "$GAME/README.txt" ||
+    fail "README.txt lost its headings or its table of keys"
+  grep -q $'^Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated documentation files' \
+    "$GAME/LICENSE.txt" || fail "LICENSE.txt keeps hard line breaks inside the MIT licence"
+  # Every library's section keeps its paragraphs apart.
+  stb=$(sed -n '/^stb_image/,/^The MinGW-w64 runtime/p' "$GAME/LICENSE.txt")
+  [ "$(grep -c $'^\r$' <<<"$stb")" -ge 6 ] || fail "the stb_image section of LICENSE.txt lost its blank lines"
+  # The window takes its icon from vel.exe: nothing else beside it.
+  extra=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics -e Sounds)
+  [ -z "$extra" ] || fail "the zip holds more than the game needs: $extra"
+  # The icon in vel.exe at 16 and 32 pixels is the drawing made for that
+  # size, not the big one shrunk.
+  mkdir -p "$WORK/icons"
+  wrestool -x --type=14 "$GAME/vel.exe" -o "$WORK/icons/vel.ico" 2>/dev/null || fail "vel.exe holds no icon"
+  for size in 16 32 48 256; do
+    convert "$WORK/icons/vel.ico" -format '%w\n' info: | grep -qx "$size" || fail "vel.exe's icon has no $size px image"
+  done
+  for size in 16 32; do
+    icotool -x -w "$size" -o "$WORK/icons/icon-$size.png" "$WORK/icons/vel.ico" 2>/dev/null ||
+      fail "cannot take the $size px icon out of vel.exe"
+    colours=$(convert "$WORK/icons/icon-$size.png" -alpha off -format %k info:)
+    [ "$colours" -le 8 ] || fail "the $size px icon has $colours colours: the big drawing shrunk, not its own"
   done
 
   headers=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$GAME/vel.exe")
