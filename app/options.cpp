@@ -88,7 +88,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         return refuse("option '" + arg + "' needs a file");
       }
-      if (arg == "--demo" && openedDemo) return refuse("unexpected argument '" + options.demoPath + "'");
+      if (arg == "--demo" && openedDemo)
+        return refuse("unexpected argument '" + options.demoPath + "'");
       (arg == "--record" ? options.recordPath : options.demoPath) = args[++i];
     } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
       std::string value;

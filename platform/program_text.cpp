@@ -21,8 +21,8 @@ std::string messageBoxLayout(std::string_view text) {
     // An option's line: indented, the option, a gap of two or more spaces,
     // what it does.
     const size_t name = line.find_first_not_of(' ');
-    const size_t gap = name != std::string_view::npos && name > 0 ? line.find("  ", name)
-                                                                  : std::string_view::npos;
+    const size_t gap =
+        name != std::string_view::npos && name > 0 ? line.find("  ", name) : std::string_view::npos;
     const size_t what =
         gap != std::string_view::npos ? line.find_first_not_of(' ', gap) : std::string_view::npos;
     if (what != std::string_view::npos) {
