@@ -60,7 +60,7 @@ fail() {
 
 if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
   for tool in wine wineserver xvfb-run matchbox-window-manager xdotool xwininfo import convert \
-    compare unzip cmp wrestool icotool strings x86_64-w64-mingw32-objdump; do
+    compare unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/setup)"
   done
   [ -f "$SETUP" ] || fail "no installer $SETUP"
@@ -126,7 +126,8 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     convert "$WORK/icons/vel.ico" -format '%w\n' info: | grep -qx "$size" || fail "vel.exe's icon has no $size px image"
   done
   for size in 16 32; do
-    icotool -x -w "$size" -o "$WORK/icons/icon-$size.png" "$WORK/icons/vel.ico" 2>/dev/null ||
+    index=$(convert "$WORK/icons/vel.ico" -format '%p %w\n' info: | awk -v w="$size" '$2 == w { print $1; exit }')
+    convert "$WORK/icons/vel.ico[$index]" "$WORK/icons/icon-$size.png" 2>/dev/null ||
       fail "cannot take the $size px icon out of vel.exe"
     colours=$(convert "$WORK/icons/icon-$size.png" -alpha off -format %k info:)
     [ "$colours" -le 8 ] || fail "the $size px icon has $colours colours: the big drawing shrunk, not its own"
