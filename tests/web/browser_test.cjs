@@ -785,7 +785,7 @@ test('the page speaks German, and English where the browser\'s language is not G
 
 // Boxes of the page's controls that are shown: the touch pad and buttons,
 // the help and full-screen buttons.
-const controlBoxes = page => page.evaluate(() => [...document.querySelectorAll('#vel-touch [data-vel-key]:not(span), #vel-corner button')]
+const controlBoxes = page => page.evaluate(() => [...document.querySelectorAll('#vel-pad, #vel-touch button, #vel-corner button')]
   .filter(e => e.offsetParent !== null)
   .map(e => { const r = e.getBoundingClientRect(); return {name: e.dataset.velKey || e.id, x: r.x, y: r.y, w: r.width, h: r.height}; }));
 
@@ -799,6 +799,8 @@ test('the controls never lie one over another and are at least 44 px, from 280 t
     for (let height = 280; height <= 1400; height += 40) {
       await page.setViewport({width, height});
       await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+      // Laid out again: the page answers the resize before the next frame.
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const boxes = await controlBoxes(page);
       const place = await page.evaluate(() => document.getElementById('vel-touch').dataset.place);
       places[place] = (places[place] || 0) + 1;
@@ -806,7 +808,7 @@ test('the controls never lie one over another and are at least 44 px, from 280 t
       if (boxes.length !== 6) fail(`${what}: ${boxes.length} controls shown: ${boxes.map(b => b.name)}`);
       for (const [i, a] of boxes.entries()) {
         if (a.w < 44 || a.h < 44) fail(`${what}: ${a.name} is ${a.w} x ${a.h}`);
-        if (a.x < 0 || a.y < 0 || a.x + a.w > width || a.y + a.h > height) fail(`${what}: ${a.name} lies off the page`);
+        if (a.x < 0 || a.y < 0 || a.x + a.w > width || a.y + a.h > height) fail(`${what}: ${a.name} ${JSON.stringify(a)} lies off the page`);
         for (const b of boxes.slice(i + 1)) {
           if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
             fail(`${what}: ${a.name} ${JSON.stringify(a)} and ${b.name} ${JSON.stringify(b)} overlap`);
@@ -1039,7 +1041,7 @@ test('a demo that cannot be fetched or read is said on the page; the end of a de
         console.log(`ok   ${t.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
       } catch (error) {
         ++failures;
-        console.log(`FAIL ${t.name}\n    ${error.message}`);
+        console.log(`FAIL ${t.name}\n    ${error.message}${process.env.VEL_WEB_STACK ? "\n" + error.stack : ""}`);
         await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
       }
       await page.close();
