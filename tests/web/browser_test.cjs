@@ -879,6 +879,7 @@ test('Escape never ends the game, and the help pauses it', async ({page, base, p
 });
 
 test('the name prompt: the field shows what the game took, below its prompt, on a phone, a tablet and a desktop', async ({page, base}) => {
+  await inLanguage(page, ['de-DE']);
   for (const device of [devices[2], devices[0], devices[1], devices[4], devices[5]]) {
     await emulate(page, device);
     await openGame(page, base);
@@ -917,6 +918,7 @@ test('the name prompt: the field shows what the game took, below its prompt, on 
         fail(`${what}: the field lies under ${control.name}`);
       }
     }
+    if (seen.label !== 'Dein Name:') fail(`${what}: the field's label is "${seen.label}"`);
     await page.screenshot({path: path.join(out, `name-${devices.indexOf(device)}.png`)});
     await page.keyboard.press('Enter');
     await waitForState(page, 'the name in the table', s => s.enteringName === 0);
@@ -932,7 +934,8 @@ test('?demo= shows the first game from its first frame, as vel-replay draws it',
   let start = -1;
   let want;
   try {
-    execFileSync(args.replay, ['--dir', path.resolve(args.game), '--frames', '2000', '--trace', path.join(dir, 'trace'), file]);
+    execFileSync(args.replay, ['--dir', path.resolve(args.game), '--frames', '2000', '--trace', path.join(dir, 'trace'), file],
+      {stdio: 'pipe'});
     for (const line of fs.readFileSync(path.join(dir, 'trace'), 'utf8').split('\n')) {
       if (line && JSON.parse(line).state.onTitleScreen === 0) {
         start = JSON.parse(line).frame;
@@ -940,7 +943,8 @@ test('?demo= shows the first game from its first frame, as vel-replay draws it',
       }
     }
     if (start < 0) fail('the demo starts no game in 2000 frames');
-    execFileSync(args.replay, ['--dir', path.resolve(args.game), '--frames', String(start), '--shot', `${start}:${dir}/shot.bmp`, file]);
+    execFileSync(args.replay, ['--dir', path.resolve(args.game), '--frames', String(start), '--shot', `${start}:${dir}/shot.bmp`, file],
+      {stdio: 'pipe'});
     want = readBmp(path.join(dir, 'shot.bmp'));
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
@@ -986,7 +990,7 @@ test('a demo that cannot be fetched or read is said on the page; the end of a de
         await tab.goto(`${base}/index.html?demo=${encodeURIComponent(c.demo)}`);
         await tab.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 30000})
           .catch(() => fail(`${lang}: nothing said for ?demo=${c.demo}`));
-        const said = await tab.evaluate(() => document.getElementById('vel-message').textContent.trim());
+        const said = await tab.evaluate(() => document.getElementById('vel-message-text').textContent.trim());
         if (!c[lang].test(said)) fail(`${lang}: ?demo=${c.demo} says "${said}"`);
         console.log(`    ${lang}: ?demo=${c.demo}: "${said}"`);
       }
