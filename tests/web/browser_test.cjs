@@ -407,7 +407,7 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
     if (watched.outcome !== c.outcome) fail(`${c.name} watched: ${JSON.stringify(watched)}`);
     // The page says it too, beside the verdict drawn over the last picture.
     await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 10000});
-    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    const message = await page.evaluate(() => document.getElementById('vel-message-text').textContent);
     if (!message.toLowerCase().includes(watched.report.toLowerCase())) fail(`${c.name}: the page says "${message}"`);
     await page.screenshot({path: path.join(out, `watched-${c.name}.png`)});
     const watchMs = Date.now() - begun;
@@ -704,7 +704,7 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
     await page.goto(`${base}/index.html`);
     await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 20000})
       .catch(() => fail('no error on the page for a missing file'));
-    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    const message = await page.evaluate(() => document.getElementById('vel-message-text').textContent);
     if (!/game\.data/.test(message)) fail('the error does not name the file: ' + message);
     console.log(`    "${message}"`);
     answers.delete('/game.data.gz');
