@@ -429,22 +429,23 @@
   // reaches the field); what a screen keyboard types arrives as text and is
   // sent on as the key presses of its letters. The game takes letters only,
   // seven at most, and Enter ends.
-  let nameTaken = '';
+  // What the field shows: the game's letters and those on their way to it.
+  let nameShown = '';
   nameField.addEventListener('input', () => {
     const typed = nameField.value;
-    const added = typed.startsWith(nameTaken) ? typed.slice(nameTaken.length) : '';
-    let shown = nameTaken;
+    const added = typed.startsWith(nameShown) ? typed.slice(nameShown.length) : '';
     for (const character of added) {
       const upper = character.toUpperCase();
-      if (!/^[A-Z]$/.test(upper) || shown.length >= 7) continue;
+      if (!/^[A-Z]$/.test(upper) || nameShown.length >= 7) continue;
       typeKey({key: character, code: 'Key' + upper});
-      shown += upper;
+      nameShown += upper;
     }
-    // Until the game says what it took: what it will take.
-    nameField.value = shown;
+    nameField.value = nameShown;
   });
   function onName(name) {
-    nameTaken = name;
+    // Letters typed since the game's word are still on their way.
+    if (nameShown.length > name.length && nameShown.startsWith(name)) return;
+    nameShown = name;
     nameField.value = name;
   }
   function typeKey(init) {
@@ -461,7 +462,8 @@
     nameField.parentElement.hidden = !prompt;
     document.body.dataset.screen = ['title', 'playing', 'name'][screen];
     if (prompt) {
-      onName('');
+      nameShown = '';
+      nameField.value = '';
       nameField.focus({preventScroll: true});
     } else if (document.activeElement === nameField) {
       nameField.blur();
