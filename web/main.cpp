@@ -235,9 +235,11 @@ bool runOneFrame(vel::Program& program) {
   return true;
 }
 
-// The title before a demo's first game passes in one go, up to the frame in
-// which the game starts: a watcher sees every frame of the game itself.
-constexpr int kMostTitleFramesAtOnce = 100000;
+// The title before a demo's first game passes quickly, up to the frame in
+// which the game starts, and no further: a watcher sees every frame of the
+// game itself. At most this many title frames (100 s of them) run in one
+// animation frame.
+constexpr int kMostTitleFramesAtOnce = 6000;
 
 EM_BOOL tick(double now, void*) {
   if (paused) {
