@@ -405,6 +405,7 @@ TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {
   const std::string head =
       "demo 1\nsave HighscoreNames.sav -\nsave Highscore.sav -\nsave Level.sav AwAAAA==\n"
       "sound on\n";
+  const std::string head2 = "demo 2" + head.substr(6);
   struct Case {
     std::string text;
     int line;
@@ -429,9 +430,9 @@ TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {
       {head + "sound maybe\n", 6, "sound on|off"},
       {"demo 1\nsave HighscoreNames.sav -\ncheck 60 0000000000000000\n", 3,
        "check lines came with demo format 2"},
-      {head + "check 120 0000000000000000\ncheck 60 0000000000000000\n", 7,
+      {head2 + "check 120 0000000000000000\ncheck 60 0000000000000000\n", 7,
        "check frame 60 comes before the check of frame 120"},
-      {head + "check 120 0000000000000000\nend 100 0000000000000000\n", 7,
+      {head2 + "check 120 0000000000000000\nend 100 0000000000000000\n", 7,
        "the last frame 100 comes before the check of frame 120"},
       // The whole word, escaped, however odd its bytes.
       {head + std::string("5 down sp\0ce\n", 14), 6, "unknown key 'sp\\x00ce'"},
