@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   vel::Script script;
   vel::ScriptError error;
   const bool parsed = vel::parseScript(text, script, error);
-  std::printf("%zu bytes, %zu events, %zu check lines: %s\n", text.size(), script.events.size(),
-              script.demo.checks.size(),
-              parsed ? "parsed" : ("line " + std::to_string(error.line) + ": " + error.message).c_str());
+  std::printf(
+      "%zu bytes, %zu events, %zu check lines: %s\n", text.size(), script.events.size(),
+      script.demo.checks.size(),
+      parsed ? "parsed" : ("line " + std::to_string(error.line) + ": " + error.message).c_str());
   return 0;
 }

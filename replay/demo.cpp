@@ -382,10 +382,9 @@ std::string DemoPlayer::report() const {
     case Outcome::Stopped:
       break;
   }
-  const std::string checked =
-      checker_.trueTo() >= 0 ? ", true to its last check at frame " +
-                                   std::to_string(checker_.trueTo())
-                             : "";
+  const std::string checked = checker_.trueTo() >= 0 ? ", true to its last check at frame " +
+                                                           std::to_string(checker_.trueTo())
+                                                     : "";
   if (demo_.demo.endFrame < 0) {
     return "the demo has no end line (cut short), so it cannot be checked to its end; played to "
            "frame " +

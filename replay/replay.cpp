@@ -85,7 +85,8 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
 void prepareReplay(const Script& script, int64_t frames, ReplayOptions& options) {
   options.events = script.events;
   const DemoHeader& demo = script.demo;
-  if (frames < 0 && script.isDemo()) frames = demo.endFrame >= 0 ? demo.endFrame : lastKnownFrame(script);
+  if (frames < 0 && script.isDemo())
+    frames = demo.endFrame >= 0 ? demo.endFrame : lastKnownFrame(script);
   options.lastFrame = frames >= 0 ? frames : lastScriptFrame(options.events);
   if (script.isDemo()) {
     options.soundOn = demo.soundOn ? 1 : 0;
@@ -105,8 +106,7 @@ int demoVerdict(const Script& script, const ReplayOptions& options, const Replay
     return kDemoDiffers;
   }
   const std::string checked =
-      check.trueTo >= 0 ? "true to its check of frame " + std::to_string(check.trueTo) + ", "
-                        : "";
+      check.trueTo >= 0 ? "true to its check of frame " + std::to_string(check.trueTo) + ", " : "";
   if (demo.endFrame < 0) {
     message = "has no end line (cut short): played to frame " +
               std::to_string(check.framesRun - 1) + ", " + checked + "unchecked after";

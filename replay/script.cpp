@@ -199,8 +199,8 @@ bool parseScript(const std::string& text, Script& script, ScriptError& error, in
     };
     // A frame past the run's limit, named by the line that holds it.
     auto beyond = [&](int64_t frame) {
-      return fail("frame " + std::to_string(frame) + " is beyond the " +
-                  std::to_string(maxFrames) + " frames a run may last");
+      return fail("frame " + std::to_string(frame) + " is beyond the " + std::to_string(maxFrames) +
+                  " frames a run may last");
     };
     const bool first = !seenLine;
     seenLine = true;
@@ -261,8 +261,8 @@ bool parseScript(const std::string& text, Script& script, ScriptError& error, in
       if (words.size() != 3) return fail("expected: " + std::string(head) + " FRAME CHECKSUM");
       if (!parseDecimal(words[1], kMaxScriptFrame, check.frame)) {
         return fail(std::string(isEnd ? "the last frame" : "a check's frame") +
-                    " must be a decimal number from 0 to " +
-                    std::to_string(kMaxScriptFrame) + ": '" + shownWord(words[1]) + "'");
+                    " must be a decimal number from 0 to " + std::to_string(kMaxScriptFrame) +
+                    ": '" + shownWord(words[1]) + "'");
       }
       if (!parseHex64(words[2], check.checksum)) {
         return fail("the checksum must be 16 hex digits: '" + shownWord(words[2]) + "'");
@@ -302,8 +302,7 @@ bool parseScript(const std::string& text, Script& script, ScriptError& error, in
       event.kind = words[1] == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
       // No key's name is long; a long word is not copied to be looked up.
       constexpr size_t kLongestKeyName = 16;
-      if (words[2].size() > kLongestKeyName ||
-          !parseKeyName(std::string(words[2]), event.code)) {
+      if (words[2].size() > kLongestKeyName || !parseKeyName(std::string(words[2]), event.code)) {
         return fail("unknown key '" + shownWord(words[2]) + "'");
       }
     } else if (words[1] == "command") {

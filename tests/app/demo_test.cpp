@@ -171,8 +171,7 @@ TEST(Demo, ASessionOverOddSaveFilesRecordsWhatTheGameReadAndPlaysTrue) {
   ScratchDir dir(false);
   const std::string demo = recordDemo(dir, saves);
   // Exactly the bytes start-up took from each.
-  EXPECT_NE(demo.find("\nsave HighscoreNames.sav " + encodeBase64(names) + "\n"),
-            std::string::npos)
+  EXPECT_NE(demo.find("\nsave HighscoreNames.sav " + encodeBase64(names) + "\n"), std::string::npos)
       << demo;
   EXPECT_NE(demo.find("\nsave Highscore.sav " +
                       encodeBase64(std::string("\x10\x27", 2) + std::string(30, '\0')) + "\n"),
@@ -196,8 +195,9 @@ TEST(Demo, ARunLongerThanTheLimitIsRefusedBeforeItStarts) {
       {"a key far away", head + "2147483647 down up\nend 2147483647 0000000000000000\n", "",
        "line 6: frame 2147483647 is beyond the 216000 frames a run may last"},
       {"just past the hour", "216001 down up\n", "", "line 1: frame 216001 is beyond"},
-      {"an end past the limit given", head + "check 60 0000000000000000\nend 240 0000000000000000\n",
-       "--max-frames 200 ", "line 7: frame 240 is beyond the 200 frames"},
+      {"an end past the limit given",
+       head + "check 60 0000000000000000\nend 240 0000000000000000\n", "--max-frames 200 ",
+       "line 7: frame 240 is beyond the 200 frames"},
       {"a check past it", head + "check 300 0000000000000000\n", "--max-frames 200 ",
        "line 6: frame 300 is beyond"},
       {"more frames asked than allowed", "1 down up\n", "--max-frames 200 --frames 201 ",

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (options.error.empty()) std::abort();
       break;
     case vel::Options::Action::Play:
-      if (options.scale != -1 && (options.scale < vel::kMinScale || options.scale > vel::kMaxScale)) {
+      if (options.scale != -1 &&
+          (options.scale < vel::kMinScale || options.scale > vel::kMaxScale)) {
         std::abort();
       }
       if (options.fullScreen < -1 || options.fullScreen > 1) std::abort();
