@@ -109,8 +109,9 @@ bool readScriptText(const std::string& path, std::string& text, std::string& why
     why = "cannot read the script " + path;
     return false;
   }
-  // The file's bytes are held twice only while they are copied.
-  text.assign(bytes.begin(), bytes.end());
+  // Copied straight from the buffer: from iterators the string would first
+  // build a temporary copy of its own, a third copy of the file.
+  text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return true;
 }
 
