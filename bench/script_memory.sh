@@ -18,9 +18,11 @@ head -c $((60 * mb)) /dev/zero | tr '\0' 'a' | sed 's/^/1 down /' >"$work/one-li
   head -c $((50 * mb)) /dev/zero | tr '\0' 'A'
   printf '\n'
 } >"$work/base64-save.demo"
-yes '# a comment line of the usual length, as a long script might hold' |
-  head -c $((64 * mb - 1)) >"$work/comments.txt"
-yes '1 up a' | head -c $((64 * mb - 1)) >"$work/shortest-keys.txt"
+# (yes is read through a substitution: it ends by SIGPIPE, which pipefail
+# would take for a failure.)
+comment='# a comment line of the usual length, as a long script might hold'
+head -c $((64 * mb - 1)) < <(yes "$comment") >"$work/comments.txt"
+head -c $((64 * mb - 1)) < <(yes '1 up a') >"$work/shortest-keys.txt"
 
 printf '%-20s %10s %10s %6s\n' file 'size MB' 'peak MB' ratio
 for file in one-line.txt base64-save.demo comments.txt shortest-keys.txt; do
