@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else if (error.line < 1 || error.message.empty()) {
     std::abort();
+  } else {
+    // The offending word is shown escaped: no control byte reaches the
+    // message, where a NUL would cut it and others garble a terminal.
+    for (const char c : error.message) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+    }
   }
   return 0;
 }
