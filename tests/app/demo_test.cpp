@@ -132,7 +132,7 @@ TEST(Demo, ARecordedSessionPlaysTrueAndAChangedOneIsCaughtWhereItWentAstray) {
   // to there, but is not passed: its end is unchecked.
   // Its last line is the check of frame 180, after the last key at 151.
   const std::string cut = demo.substr(0, demo.find("\n200 up down\n") + 1);
-  EXPECT_EQ(cut.substr(cut.rfind("\n", cut.size() - 2) + 1, 10), "check 180 ");
+  EXPECT_EQ(cut.substr(cut.rfind('\n', cut.size() - 2) + 1, 10), "check 180 ");
   std::ofstream(dir / "cut.demo") << cut;
   ran = replay(dir, (dir / "cut.demo").string());
   EXPECT_EQ(ran.status, 5);
@@ -435,7 +435,7 @@ TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {
       {head2 + "check 120 0000000000000000\nend 100 0000000000000000\n", 7,
        "the last frame 100 comes before the check of frame 120"},
       // The whole word, escaped, however odd its bytes.
-      {head + std::string("5 down sp\0ce\n", 14), 6, "unknown key 'sp\\x00ce'"},
+      {head + "5 down sp" + '\0' + "ce\n", 6, "unknown key 'sp\\x00ce'"},
       {head + "5 up \x1b[2J\\\n", 6, "unknown key '\\x1b[2J\\x5c'"},
       {head + "5 command 12" + std::string(100, '7') + "\n", 6,
        "'1277777777777777777777777777777777777777777777777777777777777777... (102 bytes)'"},
