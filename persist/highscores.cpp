@@ -61,7 +61,7 @@ void loadHighscores(WorldState& world, const std::filesystem::path& folder) {
   finishFileSet(folder, kCommitRecord, kSetFiles);
 
   // Names: record by record; a short file fills the records it reaches.
-  uint8_t names[kHighscoreEntries * kStoredNameBytes];
+  uint8_t names[kNamesFileReadBytes];
   size_t nameBytes = 0;
   if (readFile(folder / kNamesFile, names, sizeof names, nameBytes)) {
     // Bytes 9 and 10 of a field are never read in, so every name still ends
@@ -72,7 +72,7 @@ void loadHighscores(WorldState& world, const std::filesystem::path& folder) {
   }
 
   // Scores: only the values the file holds whole replace the defaults.
-  uint8_t scores[kHighscoreEntries * 4];
+  uint8_t scores[kScoresFileReadBytes];
   size_t scoreBytes = 0;
   if (readFile(folder / kScoresFile, scores, sizeof scores, scoreBytes)) {
     for (size_t i = 0; i + 4 <= scoreBytes; i += 4) {
@@ -81,7 +81,7 @@ void loadHighscores(WorldState& world, const std::filesystem::path& folder) {
   }
 
   // Level: a damaged value must not start a game at a level that does not exist.
-  uint8_t level[4];
+  uint8_t level[kLevelFileReadBytes];
   size_t levelBytes = 0;
   if (readFile(folder / kLevelFile, level, sizeof level, levelBytes) &&
       levelBytes == sizeof level) {

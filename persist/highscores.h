@@ -1,7 +1,9 @@
 // The highscore table's insert rule and the three save files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "game/world_state.h"
 
@@ -10,6 +12,19 @@ namespace vel {
 // Qualifying score and typed name into the table; resets the score and the
 // name entry. The name is the 9-byte name buffer, which is cleared.
 void insertHighscore(WorldState& world, uint8_t* name);
+
+// How many bytes of each save file start-up reads at most: whatever a longer
+// file holds after them never reaches the game.
+inline constexpr size_t kNamesFileReadBytes = size_t{kHighscoreEntries} * kStoredNameBytes;
+inline constexpr size_t kScoresFileReadBytes = size_t{kHighscoreEntries} * 4;
+inline constexpr size_t kLevelFileReadBytes = 4;
+// The same by the file's name; 0 for a name that is not a save file.
+constexpr size_t saveFileReadBytes(std::string_view name) {
+  if (name == "HighscoreNames.sav") return kNamesFileReadBytes;
+  if (name == "Highscore.sav") return kScoresFileReadBytes;
+  if (name == "Level.sav") return kLevelFileReadBytes;
+  return 0;
+}
 
 // Reads "HighscoreNames.sav", "Highscore.sav" and "Level.sav" from the
 // folder (empty: the working directory); what a file does not supply keeps

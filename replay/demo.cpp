@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "persist/highscores.h"
 #include "platform/keys.h"
 #include "platform/regular_file.h"
 #include "platform/utf8_path.h"
@@ -14,7 +15,6 @@
 namespace vel {
 namespace {
 
-constexpr size_t kMaxSaveBytes = 4096;
 // Switches fast-forward while a demo plays.
 constexpr uint32_t kFastForwardKey = vk::kTab;
 // While fast-forwarding, one picture in this many is shown (and paced).
@@ -45,7 +45,10 @@ void readDemoSaves(const std::filesystem::path& folder,
   for (int i = 0; i < kDemoSaveCount; ++i) {
     std::vector<uint8_t> bytes;
     saves[i] = DemoSave{};
-    if (!readRegularFile(folder / kDemoSaveFiles[i], kMaxSaveBytes, bytes)) continue;
+    // Only what the game reads: a file longer than that, even a sparse one
+    // of gigabytes, starts the same game as its first bytes do.
+    const size_t reads = saveFileReadBytes(kDemoSaveFiles[i]);
+    if (!readRegularFilePrefix(folder / kDemoSaveFiles[i], reads, bytes)) continue;
     saves[i].present = true;
     saves[i].bytes.assign(bytes.begin(), bytes.end());
   }
@@ -106,7 +109,9 @@ bool readScriptText(const std::string& path, std::string& text, std::string& why
     why = "cannot read the script " + path;
     return false;
   }
-  text.assign(bytes.begin(), bytes.end());
+  // Copied straight from the buffer: from iterators the string would first
+  // build a temporary copy of its own, a third copy of the file.
+  text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return true;
 }
 
@@ -163,6 +168,9 @@ void DemoRecorder::afterFrame() {
   }
   lastFrame_ = frame;
   lastChecksum_ = worldChecksum(frame, *program_);
+  if (frame > 0 && frame % kDemoCheckInterval == 0) {
+    write("check " + std::to_string(frame) + " " + checksumText(lastChecksum_) + "\n");
+  }
   if (file_.isOpen() && !file_.placed()) {
     std::string why;
     if (file_.failed()) {
@@ -216,10 +224,32 @@ void DemoRecorder::finish() {
   }
 }
 
+// --- Checking ---------------------------------------------------------------
+
+void DemoChecker::afterFrame(int64_t frame, const Program& program) {
+  // Once astray, always astray: the first frame found different is the news.
+  if (differsAt_ >= 0) return;
+  const std::vector<DemoCheck>& checks = demo_.checks;
+  while (next_ < checks.size() && checks[next_].frame < frame) ++next_;
+  const bool checked = next_ < checks.size() && checks[next_].frame == frame;
+  const bool atEnd = demo_.endFrame >= 0 && frame == demo_.endFrame;
+  if (!checked && !atEnd) return;
+  const uint64_t checksum = worldChecksum(frame, program);
+  // The end line may name the last check's frame again, with the same sum.
+  const uint64_t expected = checked ? checks[next_].checksum : demo_.checksum;
+  if (checksum != expected || (checked && atEnd && checksum != demo_.checksum)) {
+    differsAt_ = frame;
+    seen_ = checksum;
+    expected_ = checksum != expected ? expected : demo_.checksum;
+    return;
+  }
+  trueTo_ = frame;
+}
+
 // --- Playing ----------------------------------------------------------------
 
 DemoPlayer::DemoPlayer(const Script& demo, WindowBackend& windows, Presenter& presenter)
-    : demo_(demo), windows_(windows), presenter_(presenter) {}
+    : demo_(demo), windows_(windows), presenter_(presenter), checker_(demo.demo) {}
 
 void DemoPlayer::attach(Program& program) {
   program_ = &program;
@@ -228,10 +258,13 @@ void DemoPlayer::attach(Program& program) {
 }
 
 void DemoPlayer::pumpInput(WindowSystem& queue) {
+  queue_ = &queue;
+  const bool closing = queue.closeRequested();
   windows_.pumpInput(queue);
+  // A close the platform brought (the player's) rather than the demo's keys.
+  if (!closing && queue.closeRequested()) playerClosed_ = true;
   if (!queue.windowShown()) return;
-  const int64_t last =
-      demo_.demo.endFrame >= 0 ? demo_.demo.endFrame : lastScriptFrame(demo_.events);
+  const int64_t last = demo_.demo.endFrame >= 0 ? demo_.demo.endFrame : lastKnownFrame(demo_);
   if (framesRun_ > last || stopAsked_) {
     if (!closeSent_) {
       closeSent_ = true;
@@ -256,6 +289,17 @@ void DemoPlayer::pumpInput(WindowSystem& queue) {
   injecting_ = false;
 }
 
+void DemoPlayer::destroyWindow() {
+  // The demo's own keys closed the window before its last frame (a demo cut
+  // short that ends in Escape): the verdict still goes up first.
+  if (!closeSent_ && !playerClosed_ && verdictTicks > 0 && queue_ != nullptr && gameStarted_) {
+    closeSent_ = true;
+    finish();
+    showVerdict(*queue_);
+  }
+  windows_.destroyWindow();
+}
+
 void DemoPlayer::finish() {
   if (ended_) return;
   ended_ = true;
@@ -268,7 +312,7 @@ std::string DemoPlayer::verdictText() const {
     case Outcome::True:
       return "Aufzeichnung genau abgespielt";
     case Outcome::Differs:
-      return "Aufzeichnung weicht ab (Bild " + std::to_string(demo_.demo.endFrame) + ")";
+      return "Aufzeichnung weicht ab ab Bild " + std::to_string(checker_.differsAt());
     case Outcome::Stopped:
       break;
   }
@@ -315,10 +359,7 @@ void DemoPlayer::afterFrame() {
   framesRun_ = program_->framesRun();
   const int64_t frame = framesRun_ - 1;
   if (program_->game.world.onTitleScreen == 0) gameStarted_ = true;
-  if (frame == demo_.demo.endFrame) {
-    checked_ = true;
-    checksumSeen_ = worldChecksum(frame, *program_);
-  }
+  checker_.afterFrame(frame, *program_);
 }
 
 bool DemoPlayer::onKey(bool down, uint32_t virtualKey) {
@@ -344,8 +385,8 @@ bool DemoPlayer::onMenuCommand(uint32_t /*commandId*/) {
 }
 
 DemoPlayer::Outcome DemoPlayer::outcome() const {
-  if (!checked_) return Outcome::Stopped;
-  return checksumSeen_ == demo_.demo.checksum ? Outcome::True : Outcome::Differs;
+  if (checker_.differsAt() >= 0) return Outcome::Differs;
+  return checker_.endTrue() ? Outcome::True : Outcome::Stopped;
 }
 
 std::string DemoPlayer::report() const {
@@ -354,15 +395,20 @@ std::string DemoPlayer::report() const {
     case Outcome::True:
       return "the demo ran true to its last frame " + end;
     case Outcome::Differs:
-      return "the demo did not run true: the world at frame " + end + " differs (checksum " +
-             checksumText(checksumSeen_) + ", the demo says " + checksumText(demo_.demo.checksum) +
-             ")";
+      return "the demo did not run true: the world differs from frame " +
+             std::to_string(checker_.differsAt()) + " on (checksum " +
+             checksumText(checker_.checksumSeen()) + ", the demo says " +
+             checksumText(checker_.checksumExpected()) + ")";
     case Outcome::Stopped:
       break;
   }
+  const std::string checked = checker_.trueTo() >= 0 ? ", true to its last check at frame " +
+                                                           std::to_string(checker_.trueTo())
+                                                     : "";
   if (demo_.demo.endFrame < 0) {
-    return "the demo has no end line (cut short), so it cannot be checked; played to frame " +
-           std::to_string(framesRun_ - 1);
+    return "the demo has no end line (cut short), so it cannot be checked to its end; played to "
+           "frame " +
+           std::to_string(framesRun_ - 1) + checked;
   }
   return "the demo stopped at frame " + std::to_string(framesRun_ - 1) + " before its last frame " +
          end + ", unchecked";

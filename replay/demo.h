@@ -1,6 +1,7 @@
 // Demos: a game recorded as it is played, with what it needs to be played
 // again exactly (the save files it started from and the sound switch), and
-// the checksum of the world after its last frame, to prove a playback true.
+// the checksum of the world now and then and after its last frame, to prove
+// a playback true and name where one went astray.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -25,7 +26,9 @@ uint64_t worldChecksum(int64_t frame, const Program& program);
 std::string checksumText(uint64_t checksum);
 
 // The save files of a folder (empty: the working directory) as a demo
-// carries them; a file that is not a regular file counts as missing.
+// carries them: the bytes start-up reads of each, and no more (a longer
+// file's start, whatever its size); a file that is not a regular file counts
+// as missing, as it does for the game.
 void readDemoSaves(const std::filesystem::path& folder,
                    std::array<DemoSave, kDemoSaveCount>& saves);
 // Puts a demo's save files into a folder, removing those it had not; false
@@ -37,9 +40,39 @@ bool writeDemoSaves(const std::filesystem::path& folder,
 // at most kMaxScriptBytes; false with the reason.
 bool readScriptText(const std::string& path, std::string& text, std::string& why);
 
+// Follows a playback against a demo's check lines and its end line: after
+// each frame the world's checksum is compared where the demo has one, and the
+// first frame found different is where the playback went astray.
+class DemoChecker {
+ public:
+  explicit DemoChecker(const DemoHeader& demo) : demo_(demo) {}
+  // After frame `frame` (0: start-up) has run.
+  void afterFrame(int64_t frame, const Program& program);
+
+  // The first checked frame whose world differs from the demo's, with both
+  // checksums; -1 while none does.
+  int64_t differsAt() const { return differsAt_; }
+  uint64_t checksumSeen() const { return seen_; }
+  uint64_t checksumExpected() const { return expected_; }
+  // The last frame found true (-1: none yet), and whether that was the end
+  // line's: the whole demo ran true.
+  int64_t trueTo() const { return trueTo_; }
+  bool endTrue() const { return demo_.endFrame >= 0 && trueTo_ == demo_.endFrame; }
+
+ private:
+  const DemoHeader& demo_;
+  size_t next_ = 0;  // the next check line to compare
+  int64_t differsAt_ = -1;
+  int64_t trueTo_ = -1;
+  uint64_t seen_ = 0;
+  uint64_t expected_ = 0;
+};
+
 // Records a session as it is played: the header once start-up has read the
 // saves (after frame 0), every key and command as it reaches the game, each
-// line written whole as it comes, and the end line when the game has ended.
+// line written whole as it comes, a check line (the world's checksum) every
+// kDemoCheckInterval frames, so that a recording cut short still proves the
+// game up to its last check, and the end line when the game has ended.
 // The demo is written aside of its name and replaces the file that had it
 // only once the session has run far enough to be worth keeping.
 class DemoRecorder : public FrameObserver, public InputFilter {
@@ -85,7 +118,8 @@ class DemoRecorder : public FrameObserver, public InputFilter {
 // Plays a demo into a real window: the demo's keys reach the game at their
 // frames, the player's keys do not (but Escape, which ends the playback, and
 // Tab, which switches fast-forward), and the window closes after the demo's
-// last frame. The stretch before the first game starts passes at once.
+// last frame (for a demo cut short: after its last key or check line). The
+// stretch before the first game starts passes at once.
 // Where the host can wait, the verdict then stays over the last picture for
 // a few seconds, or until a key.
 class DemoPlayer : public WindowBackend,
@@ -102,7 +136,7 @@ class DemoPlayer : public WindowBackend,
   enum class Outcome { True, Differs, Stopped };
   Outcome outcome() const;
   int64_t framesPlayed() const { return framesRun_; }
-  uint64_t checksumSeen() const { return checksumSeen_; }
+  const DemoChecker& checker() const { return checker_; }
   // The outcome in a sentence.
   std::string report() const;
   // Whether the title before the first game is still passing (a host that
@@ -129,7 +163,7 @@ class DemoPlayer : public WindowBackend,
   bool createWindow(const char* title, int width, int height) override {
     return windows_.createWindow(title, width, height);
   }
-  void destroyWindow() override { windows_.destroyWindow(); }
+  void destroyWindow() override;
   void showWindow(bool shown) override { windows_.showWindow(shown); }
   void moveWindow(int x, int y, int width, int height) override {
     windows_.moveWindow(x, y, width, height);
@@ -173,8 +207,9 @@ class DemoPlayer : public WindowBackend,
   bool verdictDismissed_ = false;
   bool gameStarted_ = false;
   bool fast_ = false;
-  bool checked_ = false;
-  uint64_t checksumSeen_ = 0;
+  bool playerClosed_ = false;
+  WindowSystem* queue_ = nullptr;
+  DemoChecker checker_;
 };
 
 }  // namespace vel

@@ -59,12 +59,10 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
   session.program->saveFolder = options.saveFolder;
   if (options.soundOn >= 0) session.program->soundBank.soundOn = options.soundOn;
   Checker checker(*session.program);
+  DemoChecker demo(options.demo);
   session.onFrame = [&](int64_t frame) {
     if (options.check) checker.frame(frame);
-    if (frame == options.checksumFrame) {
-      checker.checked.checksumTaken = true;
-      checker.checked.checksum = worldChecksum(frame, *session.program);
-    }
+    if (options.demo.version > 0) demo.afterFrame(frame, *session.program);
     const auto shot = options.shots.find(frame);
     if (shot != options.shots.end() && !session.presenter.front.empty() &&
         !writeScreenshot(shot->second, session.presenter.front.data())) {
@@ -73,18 +71,27 @@ int runReplay(const ReplayOptions& options, ReplayCheck* check) {
     }
   };
   const int exitCode = session.run();
-  checker.checked.framesRun = session.framesRun;
-  if (check != nullptr) *check = checker.checked;
+  ReplayCheck& checked = checker.checked;
+  checked.framesRun = session.framesRun;
+  checked.differsAt = demo.differsAt();
+  checked.checksumSeen = demo.checksumSeen();
+  checked.checksumExpected = demo.checksumExpected();
+  checked.trueTo = demo.trueTo();
+  checked.endTrue = demo.endTrue();
+  if (check != nullptr) *check = checked;
   return exitCode;
 }
 
 void prepareReplay(const Script& script, int64_t frames, ReplayOptions& options) {
   options.events = script.events;
   const DemoHeader& demo = script.demo;
-  if (frames < 0 && demo.endFrame >= 0) frames = demo.endFrame;
+  if (frames < 0 && script.isDemo())
+    frames = demo.endFrame >= 0 ? demo.endFrame : lastKnownFrame(script);
   options.lastFrame = frames >= 0 ? frames : lastScriptFrame(options.events);
-  options.checksumFrame = demo.endFrame >= 0 && frames == demo.endFrame ? demo.endFrame : -1;
-  if (script.isDemo()) options.soundOn = demo.soundOn ? 1 : 0;
+  if (script.isDemo()) {
+    options.soundOn = demo.soundOn ? 1 : 0;
+    options.demo = demo;
+  }
 }
 
 int demoVerdict(const Script& script, const ReplayOptions& options, const ReplayCheck& check,
@@ -92,24 +99,28 @@ int demoVerdict(const Script& script, const ReplayOptions& options, const Replay
   const DemoHeader& demo = script.demo;
   message.clear();
   if (!script.isDemo()) return 0;
-  if (demo.endFrame < 0) {
-    message = "has no end line (cut short): played unchecked";
-    return 0;
-  }
-  const std::string end = std::to_string(demo.endFrame);
-  if (options.checksumFrame < 0) {
-    message = "played to frame " + std::to_string(options.lastFrame) + ", not to its last frame " +
-              end + ": unchecked";
-    return 0;
-  }
-  if (!check.checksumTaken) {
-    message = "frame " + std::to_string(check.framesRun - 1) +
-              ": the game ended there, before the demo's last frame " + end;
+  if (check.differsAt >= 0) {
+    message = "frame " + std::to_string(check.differsAt) +
+              ": the world differs from the demo's (checksum " + checksumText(check.checksumSeen) +
+              ", the demo says " + checksumText(check.checksumExpected) + ")";
     return kDemoDiffers;
   }
-  if (check.checksum != demo.checksum) {
-    message = "frame " + end + ": the world differs from the demo's (checksum " +
-              checksumText(check.checksum) + ", the demo says " + checksumText(demo.checksum) + ")";
+  const std::string checked =
+      check.trueTo >= 0 ? "true to its check of frame " + std::to_string(check.trueTo) + ", " : "";
+  if (demo.endFrame < 0) {
+    message = "has no end line (cut short): played to frame " +
+              std::to_string(check.framesRun - 1) + ", " + checked + "unchecked after";
+    return kDemoUnchecked;
+  }
+  const std::string end = std::to_string(demo.endFrame);
+  if (options.lastFrame < demo.endFrame) {
+    message = "played to frame " + std::to_string(options.lastFrame) + ", not to its last frame " +
+              end + ": " + checked + "unchecked after";
+    return 0;
+  }
+  if (!check.endTrue) {
+    message = "frame " + std::to_string(check.framesRun - 1) +
+              ": the game ended there, before the demo's last frame " + end;
     return kDemoDiffers;
   }
   message = "ran true to its last frame " + end;

@@ -26,8 +26,9 @@ struct ReplayOptions {
   std::filesystem::path saveFolder;
   // The sound switch at start-up; -1 leaves the program's own.
   int soundOn = -1;
-  // Takes the world's checksum after this frame (a demo's last); -1: none.
-  int64_t checksumFrame = -1;
+  // A demo's check lines and end line, compared as the frames run (version
+  // 0: a plain script, nothing to compare).
+  DemoHeader demo;
 };
 
 // What a checked run saw: the first rule it broke (frame -1 when none was),
@@ -40,24 +41,36 @@ struct ReplayCheck {
   int32_t deepestLevel = -1;      // of any game frame
   int64_t framesInLevel[8] = {};  // game frames by level
   int64_t framesRun = 0;
-  bool checksumTaken = false;
-  uint64_t checksum = 0;
+  // Against a demo (DemoChecker): the first checked frame that differs (-1:
+  // none) with the checksums seen and expected there, the last frame found
+  // true, and whether that was the demo's last.
+  int64_t differsAt = -1;
+  uint64_t checksumSeen = 0;
+  uint64_t checksumExpected = 0;
+  int64_t trueTo = -1;
+  bool endTrue = false;
 };
 
 // Runs the program in the current working directory; returns its exit code.
 // A checked run reports the first broken rule in `check`.
 int runReplay(const ReplayOptions& options, ReplayCheck* check = nullptr);
 
-// The exit status of a demo that did not run true.
+// The exit statuses of a demo that did not run true, and of one that could
+// not be checked to its end because it has no end line (cut short).
 inline constexpr int kDemoDiffers = 4;
+inline constexpr int kDemoUnchecked = 5;
 
 // Sets a run up for a script or a demo: the frames to run (frames < 0: to
-// the script's last event, or to a demo's last frame), and for a demo its
-// sound switch and the frame it is checked at. The caller puts a demo's saves
-// into options.saveFolder first (writeDemoSaves).
+// the script's last event, or to a demo's last frame, or for a demo cut short
+// to its last key or check line), and for a demo its sound switch and the
+// lines it is checked by. The caller puts a demo's saves into
+// options.saveFolder first (writeDemoSaves).
 void prepareReplay(const Script& script, int64_t frames, ReplayOptions& options);
-// A demo's verdict after its run: 0 when it ran true or could not be checked,
-// kDemoDiffers when not; `message` says which (empty for a plain script).
+// A demo's verdict after its run: 0 when it ran true, or was run to fewer
+// frames than it has as asked; kDemoDiffers when the world differs at a
+// checked frame (the first such frame named) or the game ended early;
+// kDemoUnchecked for a demo without its end line. `message` says which
+// (empty for a plain script).
 int demoVerdict(const Script& script, const ReplayOptions& options, const ReplayCheck& check,
                 std::string& message);
 

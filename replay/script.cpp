@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "replay/key_names.h"
 
@@ -15,19 +15,21 @@ namespace {
 // A save file is a few dozen bytes; this leaves room and bounds a bad line.
 constexpr size_t kMaxSaveBytes = 4096;
 
-bool parseDecimal(const std::string& word, int64_t max, int64_t& value) {
+// Whole decimal numbers up to `max`, without a sign.
+bool parseDecimal(std::string_view word, int64_t max, int64_t& value) {
   if (word.empty() || word.size() > 18) return false;
-  for (char c : word) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
   }
-  value = std::stoll(word);
   return value <= max;
 }
 
-bool parseHex64(const std::string& word, uint64_t& value) {
+bool parseHex64(std::string_view word, uint64_t& value) {
   if (word.size() != 16) return false;
   value = 0;
-  for (char c : word) {
+  for (const char c : word) {
     const char* digits = "0123456789abcdef";
     const char* at = std::strchr(digits, std::tolower(static_cast<unsigned char>(c)));
     if (c == '\0' || at == nullptr) return false;
@@ -36,16 +38,70 @@ bool parseHex64(const std::string& word, uint64_t& value) {
   return true;
 }
 
-int saveIndex(const std::string& name) {
+int saveIndex(std::string_view name) {
   for (int i = 0; i < kDemoSaveCount; ++i) {
     if (name == kDemoSaveFiles[i]) return i;
   }
   return -1;
 }
 
+// The blanks between words, as the C locale has them (a CR before a line's
+// LF among them).
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A line's first words: the parser never needs more than three, and a fourth
+// only says that there are too many. Views into the text, so that a line of
+// many megabytes costs no copy.
+struct Words {
+  static constexpr size_t kMost = 4;
+  std::array<std::string_view, kMost> word;
+  size_t count = 0;
+  const std::string_view& operator[](size_t i) const { return word[i]; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+};
+
+void splitWords(std::string_view line, Words& words) {
+  words.count = 0;
+  size_t at = 0;
+  while (words.count < Words::kMost) {
+    while (at < line.size() && isBlank(line[at])) ++at;
+    if (at == line.size()) break;
+    const size_t start = at;
+    while (at < line.size() && !isBlank(line[at])) ++at;
+    words.word[words.count++] = line.substr(start, at - start);
+  }
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
+
+std::string shownWord(std::string_view word) {
+  // Enough for any word a script may hold, and for a line of a terminal.
+  constexpr size_t kMostShown = 64;
+  std::string out;
+  const std::string_view shown = word.substr(0, kMostShown);
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      out += c;
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  if (shown.size() < word.size()) {
+    out += "... (" + std::to_string(word.size()) + " bytes)";
+  }
+  return out;
+}
 
 bool decodeBase64(const std::string& text, std::string& out) {
   out.clear();
@@ -105,59 +161,86 @@ std::string scriptLine(const ScriptEvent& event) {
   return line + "\n";
 }
 
-bool parseScript(const std::string& text, Script& script, ScriptError& error) {
+bool parseScript(const std::string& text, Script& script, ScriptError& error, int64_t maxFrames) {
   script = Script{};
   DemoHeader& demo = script.demo;
   std::array<bool, kDemoSaveCount> seenSave = {};
   bool seenSound = false;
   bool seenLine = false;
-  std::istringstream lines(text);
-  std::string line;
+  std::string_view rest(text);
+  // A byte-order mark, as some editors write at the start of a file.
+  if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    rest.remove_prefix(kByteOrderMark.size());
+  }
+  // Room for every line that may be an event, taken once: a vector that grew
+  // by doubling would hold its old and new blocks at once.
+  size_t eventLines = 0;
+  for (size_t at = 0; at < rest.size();) {
+    while (at < rest.size() && isBlank(rest[at])) ++at;
+    if (at < rest.size() && rest[at] >= '0' && rest[at] <= '9') ++eventLines;
+    const size_t newline = rest.find('\n', at);
+    at = newline == std::string_view::npos ? rest.size() : newline + 1;
+  }
+  script.events.reserve(eventLines);
+  Words words;
   int number = 0;
-  while (std::getline(lines, line)) {
+  while (!rest.empty()) {
     ++number;
+    const size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    splitWords(line, words);
     if (words.empty()) continue;
     auto fail = [&](const std::string& why) {
       error = ScriptError{number, why};
       return false;
     };
+    // A frame past the run's limit, named by the line that holds it.
+    auto beyond = [&](int64_t frame) {
+      return fail("frame " + std::to_string(frame) + " is beyond the " + std::to_string(maxFrames) +
+                  " frames a run may last");
+    };
     const bool first = !seenLine;
     seenLine = true;
     if (demo.endFrame >= 0) return fail("nothing may follow a demo's end line");
-    const std::string& head = words[0];
+    const std::string_view head = words[0];
     if (head == "demo") {
       if (!first) return fail("'demo' must be the first line of a demo");
       int64_t version = 0;
       if (words.size() != 2 || !parseDecimal(words[1], INT64_C(1000000), version) || version < 1) {
         return fail("expected: demo VERSION");
       }
-      if (version != kDemoVersion) {
-        return fail("demo format " + words[1] + " is not one this program reads (it reads " +
+      if (version > kDemoVersion) {
+        return fail("demo format " + std::string(words[1]) +
+                    " is not one this program reads (it reads 1 to " +
                     std::to_string(kDemoVersion) + ")");
       }
       demo.version = static_cast<int>(version);
       continue;
     }
-    if (head == "save" || head == "sound" || head == "end") {
-      if (!script.isDemo()) return fail("'" + head + "' belongs to a demo, which starts 'demo 1'");
+    if (head == "save" || head == "sound" || head == "end" || head == "check") {
+      if (!script.isDemo()) {
+        return fail("'" + std::string(head) + "' belongs to a demo, which starts 'demo " +
+                    std::to_string(kDemoVersion) + "'");
+      }
+      const bool started = !script.events.empty() || !demo.checks.empty();
       if (head == "save") {
         const int index = words.size() == 3 ? saveIndex(words[1]) : -1;
         if (words.size() != 3) return fail("expected: save FILE BASE64, or '-' for no file");
-        if (index < 0) return fail("unknown save file '" + words[1] + "'");
-        if (seenSave[index]) return fail(words[1] + " is given twice");
-        if (!script.events.empty()) return fail("the saves come before the first key");
+        if (index < 0) return fail("unknown save file '" + shownWord(words[1]) + "'");
+        if (seenSave[index]) return fail(std::string(words[1]) + " is given twice");
+        if (started) return fail("the saves come before the first key");
         seenSave[index] = true;
         DemoSave& save = demo.saves[index];
         if (words[2] == "-") continue;
         save.present = true;
         if (words[2] == ".") continue;  // an empty file
-        if (words[2].size() > kMaxSaveBytes / 3 * 4 + 4 || !decodeBase64(words[2], save.bytes)) {
-          return fail("the bytes of " + words[1] + " are not base64 (or far too many)");
+        if (words[2].size() > kMaxSaveBytes / 3 * 4 + 4 ||
+            !decodeBase64(std::string(words[2]), save.bytes)) {
+          return fail("the bytes of " + std::string(words[1]) +
+                      " are not base64 (or far too many)");
         }
         continue;
       }
@@ -166,53 +249,76 @@ bool parseScript(const std::string& text, Script& script, ScriptError& error) {
           return fail("expected: sound on|off");
         }
         if (seenSound) return fail("the sound is given twice");
-        if (!script.events.empty()) return fail("the sound comes before the first key");
+        if (started) return fail("the sound comes before the first key");
         seenSound = true;
         demo.soundOn = words[1] == "on";
         continue;
       }
-      // end FRAME CHECKSUM
-      int64_t frame = 0;
-      if (words.size() != 3) return fail("expected: end FRAME CHECKSUM");
-      if (!parseDecimal(words[1], kMaxScriptFrame, frame)) {
-        return fail("the last frame must be a decimal number from 0 to " +
-                    std::to_string(kMaxScriptFrame) + ": '" + words[1] + "'");
+      // check FRAME CHECKSUM, end FRAME CHECKSUM
+      const bool isEnd = head == "end";
+      if (!isEnd && demo.version < 2) return fail("check lines came with demo format 2");
+      DemoCheck check;
+      if (words.size() != 3) return fail("expected: " + std::string(head) + " FRAME CHECKSUM");
+      if (!parseDecimal(words[1], kMaxScriptFrame, check.frame)) {
+        return fail(std::string(isEnd ? "the last frame" : "a check's frame") +
+                    " must be a decimal number from 0 to " + std::to_string(kMaxScriptFrame) +
+                    ": '" + shownWord(words[1]) + "'");
       }
-      if (!parseHex64(words[2], demo.checksum)) {
-        return fail("the checksum must be 16 hex digits: '" + words[2] + "'");
+      if (!parseHex64(words[2], check.checksum)) {
+        return fail("the checksum must be 16 hex digits: '" + shownWord(words[2]) + "'");
+      }
+      if (check.frame > maxFrames) return beyond(check.frame);
+      // The game may end right after a checked frame: the end line may name
+      // the last check's frame again.
+      if (!demo.checks.empty() && (check.frame < demo.checks.back().frame ||
+                                   (!isEnd && check.frame == demo.checks.back().frame))) {
+        return fail(std::string(isEnd ? "the last frame " : "check frame ") +
+                    std::string(words[1]) + " comes before the check of frame " +
+                    std::to_string(demo.checks.back().frame));
+      }
+      if (!isEnd) {
+        demo.checks.push_back(check);
+        continue;
       }
       // The keys that ended the game reach it after its last frame.
-      if (!script.events.empty() && script.events.back().frame > frame + 1) {
-        return fail("a key comes after the last frame " + words[1]);
+      if (!script.events.empty() && script.events.back().frame > check.frame + 1) {
+        return fail("a key comes after the last frame " + std::string(words[1]));
       }
       for (int i = 0; i < kDemoSaveCount; ++i) {
         if (!seenSave[i]) return fail(std::string("the demo names no ") + kDemoSaveFiles[i]);
       }
-      demo.endFrame = frame;
+      demo.endFrame = check.frame;
+      demo.checksum = check.checksum;
       continue;
     }
     if (words.size() != 3) return fail("expected: FRAME down|up KEY, or FRAME command ID");
     ScriptEvent event;
     if (!parseDecimal(words[0], kMaxScriptFrame, event.frame) || event.frame < 1) {
       return fail("frame must be a decimal number from 1 to " + std::to_string(kMaxScriptFrame) +
-                  ": '" + words[0] + "'");
+                  ": '" + shownWord(words[0]) + "'");
     }
+    if (event.frame > maxFrames) return beyond(event.frame);
     if (words[1] == "down" || words[1] == "up") {
       event.kind = words[1] == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
-      if (!parseKeyName(words[2], event.code)) return fail("unknown key '" + words[2] + "'");
+      // No key's name is long; a long word is not copied to be looked up.
+      constexpr size_t kLongestKeyName = 16;
+      if (words[2].size() > kLongestKeyName || !parseKeyName(std::string(words[2]), event.code)) {
+        return fail("unknown key '" + shownWord(words[2]) + "'");
+      }
     } else if (words[1] == "command") {
       int64_t id = 0;
       if (!parseDecimal(words[2], 0xFFFF, id)) {
-        return fail("command id must be a decimal number up to 65535: '" + words[2] + "'");
+        return fail("command id must be a decimal number up to 65535: '" + shownWord(words[2]) +
+                    "'");
       }
       event.kind = ScriptEvent::Kind::Command;
       event.code = static_cast<uint32_t>(id);
     } else {
-      return fail("unknown event '" + words[1] + "' (down, up or command)");
+      return fail("unknown event '" + shownWord(words[1]) + "' (down, up or command)");
     }
     // A demo is written as played, so its frames only ever go up.
     if (script.isDemo() && !script.events.empty() && event.frame < script.events.back().frame) {
-      return fail("frame " + words[0] + " comes after frame " +
+      return fail("frame " + std::string(words[0]) + " comes after frame " +
                   std::to_string(script.events.back().frame) + ": a demo's frames only go up");
     }
     script.events.push_back(event);
@@ -243,6 +349,12 @@ int64_t lastScriptFrame(const std::vector<ScriptEvent>& events) {
   int64_t last = 0;
   for (const ScriptEvent& e : events) last = std::max(last, e.frame);
   return last;
+}
+
+int64_t lastKnownFrame(const Script& script) {
+  const int64_t last = lastScriptFrame(script.events);
+  const std::vector<DemoCheck>& checks = script.demo.checks;
+  return checks.empty() ? last : std::max(last, checks.back().frame);
 }
 
 }  // namespace vel

@@ -414,7 +414,7 @@ EMSCRIPTEN_KEEPALIVE int vel_replay(const char* scriptName, const char* scriptPa
   vel::ReplayOptions options;
   vel::Script script;
   vel::ScriptError error;
-  if (!vel::parseScript(text, script, error)) {
+  if (!vel::parseScript(text, script, error, vel::kDefaultMaxFrames)) {
     replayError = std::string("vel-replay: ") + scriptName + " line " + std::to_string(error.line) +
                   ": " + error.message;
     return 2;

@@ -47,10 +47,16 @@ std::string replace(std::string text, const std::string& from, const std::string
 
 // Records a short game headless: the keys go through the program's input
 // as a backend's would, so the recorder sees them as it does in the game.
-std::string recordDemo(const ScratchDir& out) {
+// The saves are as given, or else the usual ones.
+std::string recordDemo(const ScratchDir& out,
+                       const std::function<void(const std::filesystem::path&)>& saves = {}) {
   HeadlessRun run;
-  std::ofstream(run.dir() / "Level.sav", std::ios::binary).write("\3\0\0\0", 4);
-  std::ofstream(run.dir() / "Highscore.sav", std::ios::binary) << "";  // empty
+  if (saves) {
+    saves(run.dir().path());
+  } else {
+    std::ofstream(run.dir() / "Level.sav", std::ios::binary).write("\3\0\0\0", 4);
+    std::ofstream(run.dir() / "Highscore.sav", std::ios::binary) << "";  // empty
+  }
   DemoRecorder recorder;
   std::string why;
   EXPECT_TRUE(recorder.open(out / "game.demo", why)) << why;
@@ -65,10 +71,22 @@ std::string recordDemo(const ScratchDir& out) {
   return readFileText(out / "game.demo");
 }
 
-TEST(Demo, ARecordedSessionPlaysTrueAndAChangedOneIsCaughtAtItsLastFrame) {
+std::string withoutLines(std::string text, const std::string& head) {
+  for (size_t at = text.find("\n" + head); at != std::string::npos; at = text.find("\n" + head)) {
+    text.erase(at + 1, text.find('\n', at + 1) - at);
+  }
+  return text;
+}
+
+TEST(Demo, ARecordedSessionPlaysTrueAndAChangedOneIsCaughtWhereItWentAstray) {
   ScratchDir dir(false);
   const std::string demo = recordDemo(dir);
-  EXPECT_NE(demo.find("\ndemo 1\n"), std::string::npos);
+  EXPECT_NE(demo.find("\ndemo 2\n"), std::string::npos);
+  // A check line every second of play, between the keys of its frames.
+  EXPECT_NE(demo.find("\n20 down right\ncheck 60 "), std::string::npos) << demo;
+  for (const char* frame : {"120", "180", "240"}) {
+    EXPECT_NE(demo.find(std::string("\ncheck ") + frame + " "), std::string::npos) << frame;
+  }
   EXPECT_NE(demo.find("\nsave Level.sav AwAAAA==\n"), std::string::npos);
   EXPECT_NE(demo.find("\nsave Highscore.sav .\n"), std::string::npos);
   EXPECT_NE(demo.find("\nsave HighscoreNames.sav -\n"), std::string::npos);
@@ -79,21 +97,58 @@ TEST(Demo, ARecordedSessionPlaysTrueAndAChangedOneIsCaughtAtItsLastFrame) {
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_NE(ran.err.find("ran true to its last frame 240"), std::string::npos) << ran.err;
 
-  // The game started a frame late: a different game, found at the last frame.
-  std::ofstream(dir / "late.demo") << replace(demo, "\n3 down space\n", "\n4 down space\n");
+  // The game started a frame late: a different game, named from the first
+  // check line after it went astray.
+  const std::string late = replace(demo, "\n3 down space\n", "\n4 down space\n");
+  std::ofstream(dir / "late.demo") << late;
   ran = replay(dir, (dir / "late.demo").string());
   EXPECT_EQ(ran.status, 4);
+  EXPECT_NE(ran.err.find("frame 60: the world differs"), std::string::npos) << ran.err;
+  // A key moved after the first check is found at the next one.
+  std::ofstream(dir / "moved.demo") << replace(demo, "\n90 down down\n", "\n91 down down\n");
+  ran = replay(dir, (dir / "moved.demo").string());
+  EXPECT_EQ(ran.status, 4);
+  EXPECT_NE(ran.err.find("frame 120: the world differs"), std::string::npos) << ran.err;
+
+  // The same game in the first format, without check lines, still plays
+  // true, and a change in it is still found at its last frame.
+  const std::string first = replace(withoutLines(demo, "check "), "\ndemo 2\n", "\ndemo 1\n");
+  std::ofstream(dir / "first.demo") << first;
+  EXPECT_EQ(replay(dir, (dir / "first.demo").string()).status, 0);
+  std::ofstream(dir / "first-late.demo") << replace(first, "\n3 down space\n", "\n4 down space\n");
+  ran = replay(dir, (dir / "first-late.demo").string());
+  EXPECT_EQ(ran.status, 4);
   EXPECT_NE(ran.err.find("frame 240: the world differs"), std::string::npos) << ran.err;
+
+  // Saved by an editor that marks its files and ends lines with CRLF.
+  std::string marked = "\xEF\xBB\xBF";
+  for (const char c : demo) marked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::ofstream(dir / "marked.demo", std::ios::binary) << marked;
+  ran = replay(dir, (dir / "marked.demo").string());
+  EXPECT_EQ(ran.status, 0) << ran.err;
 
   // Other saves at the start: a different game as well.
   std::ofstream(dir / "saves.demo") << replace(demo, "Level.sav AwAAAA==", "Level.sav AQAAAA==");
   EXPECT_EQ(replay(dir, (dir / "saves.demo").string()).status, 4);
 
-  // A demo cut short (a crash) still plays, unchecked.
-  std::ofstream(dir / "cut.demo") << demo.substr(0, demo.find("\nend ") + 1);
+  // A demo cut short (a crash) plays to its last check line, found true up
+  // to there, but is not passed: its end is unchecked.
+  // Its last line is the check of frame 180, after the last key at 151.
+  const std::string cut = demo.substr(0, demo.find("\n200 up down\n") + 1);
+  EXPECT_EQ(cut.substr(cut.rfind('\n', cut.size() - 2) + 1, 10), "check 180 ");
+  std::ofstream(dir / "cut.demo") << cut;
   ran = replay(dir, (dir / "cut.demo").string());
-  EXPECT_EQ(ran.status, 0);
-  EXPECT_NE(ran.err.find("no end line"), std::string::npos) << ran.err;
+  EXPECT_EQ(ran.status, 5);
+  EXPECT_NE(ran.err.find("no end line (cut short): played to frame 180, true to its check of "
+                         "frame 180, unchecked after"),
+            std::string::npos)
+      << ran.err;
+  // One cut short that went astray says where.
+  std::ofstream(dir / "cut-late.demo")
+      << replace(readFileText(dir / "cut.demo"), "\n3 down space\n", "\n4 down space\n");
+  ran = replay(dir, (dir / "cut-late.demo").string());
+  EXPECT_EQ(ran.status, 4);
+  EXPECT_NE(ran.err.find("frame 60: the world differs"), std::string::npos) << ran.err;
 
   // --saves keeps the demo's saves where it says, as the game wrote them.
   std::filesystem::create_directory(dir / "saves");
@@ -102,6 +157,67 @@ TEST(Demo, ARecordedSessionPlaysTrueAndAChangedOneIsCaughtAtItsLastFrame) {
             0);
   EXPECT_EQ(readFileText(dir / "saves" / "Level.sav"), std::string("\3\0\0\0", 4));
   EXPECT_FALSE(std::filesystem::exists(dir / "saves" / "HighscoreNames.sav"));
+}
+
+TEST(Demo, ASessionOverOddSaveFilesRecordsWhatTheGameReadAndPlaysTrue) {
+  // Names longer than the game reads, at the start of a file past any save's
+  // size; scores in a sparse file of 2 GB; a folder in the level's place.
+  std::string names;
+  for (int i = 0; i < 8; ++i) names += std::string("Name") + char('A' + i) + std::string(4, '\0');
+  const auto saves = [&](const std::filesystem::path& folder) {
+    std::ofstream(folder / "HighscoreNames.sav", std::ios::binary)
+        << names << std::string(5000, 'x');
+    { std::ofstream(folder / "Highscore.sav", std::ios::binary) << std::string("\x10\x27", 2); }
+    std::filesystem::resize_file(folder / "Highscore.sav", uintmax_t{2} << 30);
+    std::filesystem::create_directory(folder / "Level.sav");
+  };
+  ScratchDir dir(false);
+  const std::string demo = recordDemo(dir, saves);
+  // Exactly the bytes start-up took from each.
+  EXPECT_NE(demo.find("\nsave HighscoreNames.sav " + encodeBase64(names) + "\n"), std::string::npos)
+      << demo;
+  EXPECT_NE(demo.find("\nsave Highscore.sav " +
+                      encodeBase64(std::string("\x10\x27", 2) + std::string(30, '\0')) + "\n"),
+            std::string::npos)
+      << demo;
+  EXPECT_NE(demo.find("\nsave Level.sav -\n"), std::string::npos) << demo;
+  const Ran ran = replay(dir, (dir / "game.demo").string());
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("ran true to its last frame 240"), std::string::npos) << ran.err;
+}
+
+TEST(Demo, ARunLongerThanTheLimitIsRefusedBeforeItStarts) {
+  const std::string head =
+      "demo 2\nsave HighscoreNames.sav -\nsave Highscore.sav -\nsave Level.sav -\nsound on\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string options;
+    const char* says;
+  } cases[] = {
+      {"a key far away", head + "2147483647 down up\nend 2147483647 0000000000000000\n", "",
+       "line 6: frame 2147483647 is beyond the 216000 frames a run may last"},
+      {"just past the hour", "216001 down up\n", "", "line 1: frame 216001 is beyond"},
+      {"an end past the limit given",
+       head + "check 60 0000000000000000\nend 240 0000000000000000\n", "--max-frames 200 ",
+       "line 7: frame 240 is beyond the 200 frames"},
+      {"a check past it", head + "check 300 0000000000000000\n", "--max-frames 200 ",
+       "line 6: frame 300 is beyond"},
+      {"more frames asked than allowed", "1 down up\n", "--max-frames 200 --frames 201 ",
+       "--frames 201 is beyond --max-frames 200"},
+  };
+  ScratchDir dir(false);
+  HangGuard guard(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir / "long.demo") << c.text;
+    const Ran ran = replay(dir, c.options + (dir / "long.demo").string());
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
+  }
+  // Within a limit raised for it, a long script runs.
+  std::ofstream(dir / "long.txt") << "216001 down up\n";
+  EXPECT_EQ(replay(dir, "--max-frames 216001 --frames 3 " + (dir / "long.txt").string()).status, 0);
 }
 
 // A window backend that, while the verdict is up (the only time the game
@@ -229,6 +345,8 @@ TEST(Demo, AWatchedDemoEndsWithItsVerdictOverTheLastPicture) {
   const std::string recorded = recordDemo(dir);
   const std::string late = replace(recorded, "\n3 down space\n", "\n4 down space\n");
   const std::string cut = recorded.substr(0, recorded.find("\nend ") + 1);
+  // The game closed by the demo's last key: no frame after it to wait for.
+  const std::string cutByEscape = cut + "241 down escape\n";
   constexpr int32_t kBand = DemoPlayer::kVerdictBandTop;
   constexpr size_t kRow = 640;
 
@@ -255,8 +373,10 @@ TEST(Demo, AWatchedDemoEndsWithItsVerdictOverTheLastPicture) {
       {"so does closing the window", recorded, 2, true, false, DemoPlayer::Outcome::True,
        "Aufzeichnung genau abgespielt", 2},
       {"differs", late, -1, false, false, DemoPlayer::Outcome::Differs,
-       "Aufzeichnung weicht ab (Bild 240)", 10},
+       "Aufzeichnung weicht ab ab Bild 60", 10},
       {"cut short", cut, -1, false, false, DemoPlayer::Outcome::Stopped,
+       "Aufzeichnung ohne Ende: ungepr>ft", 10},
+      {"cut short by its own Escape", cutByEscape, -1, false, false, DemoPlayer::Outcome::Stopped,
        "Aufzeichnung ohne Ende: ungepr>ft", 10},
       {"stopped by Escape", recorded, -1, false, true, DemoPlayer::Outcome::Stopped,
        "Aufzeichnung abgebrochen (Bild 0)", 10},
@@ -288,6 +408,7 @@ TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {
   const std::string head =
       "demo 1\nsave HighscoreNames.sav -\nsave Highscore.sav -\nsave Level.sav AwAAAA==\n"
       "sound on\n";
+  const std::string head2 = "demo 2" + head.substr(6);
   struct Case {
     std::string text;
     int line;
@@ -303,13 +424,24 @@ TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {
       {head + "1 down up\nend 10 00000000000000zz\n", 7, "16 hex digits"},
       {head + "30 down up\nend 10 0000000000000000\n", 7, "after the last frame"},
       {head + "end 10 0000000000000000\n1 down up\n", 7, "nothing may follow"},
-      {"demo 2\n", 1, "not one this program reads"},
+      {"demo 3\n", 1, "not one this program reads (it reads 1 to 2)"},
       {"1 down up\ndemo 1\n", 2, "first line"},
       {"save Level.sav AwAAAA==\n", 1, "belongs to a demo"},
       {"demo 1\nsave Level.sav -\nsave Level.sav -\n", 3, "given twice"},
       {"demo 1\nsave Game.sav -\n", 2, "unknown save file"},
       {"demo 1\nsave Level.sav -\n", 2, "names no HighscoreNames.sav"},
       {head + "sound maybe\n", 6, "sound on|off"},
+      {"demo 1\nsave HighscoreNames.sav -\ncheck 60 0000000000000000\n", 3,
+       "check lines came with demo format 2"},
+      {head2 + "check 120 0000000000000000\ncheck 60 0000000000000000\n", 7,
+       "check frame 60 comes before the check of frame 120"},
+      {head2 + "check 120 0000000000000000\nend 100 0000000000000000\n", 7,
+       "the last frame 100 comes before the check of frame 120"},
+      // The whole word, escaped, however odd its bytes.
+      {head + "5 down sp" + '\0' + "ce\n", 6, "unknown key 'sp\\x00ce'"},
+      {head + "5 up \x1b[2J\\\n", 6, "unknown key '\\x1b[2J\\x5c'"},
+      {head + "5 command 12" + std::string(100, '7') + "\n", 6,
+       "'1277777777777777777777777777777777777777777777777777777777777777... (102 bytes)'"},
   };
   for (const Case& c : cases) {
     Script script;

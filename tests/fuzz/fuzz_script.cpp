@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const vel::DemoHeader& demo = script.demo;
     if (demo.endFrame > vel::kMaxScriptFrame) std::abort();
+    // Check lines only in format 2, their frames going up, none past the end.
+    if (!demo.checks.empty() && demo.version < 2) std::abort();
+    for (size_t i = 0; i < demo.checks.size(); ++i) {
+      if (i > 0 && demo.checks[i].frame <= demo.checks[i - 1].frame) std::abort();
+      if (demo.endFrame >= 0 && demo.checks[i].frame > demo.endFrame) std::abort();
+    }
     for (const vel::DemoSave& save : demo.saves) {
       if (!save.present && !save.bytes.empty()) std::abort();
       // What was read is written back the same.
@@ -33,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else if (error.line < 1 || error.message.empty()) {
     std::abort();
+  } else {
+    // The offending word is shown escaped: no control byte reaches the
+    // message, where a NUL would cut it and others garble a terminal.
+    for (const char c : error.message) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+    }
   }
   return 0;
 }

@@ -364,7 +364,7 @@ test('a game played in the browser, saved as a demo by the page\'s button, plays
     await new Promise(resolve => setTimeout(resolve, 50));
   }
   const text = fs.readFileSync(file, 'utf8');
-  for (const line of [/^demo 1$/m, /^[0-9]+ down space$/m, /^[0-9]+ up right$/m, /^end [0-9]+ [0-9a-f]{16}$/m]) {
+  for (const line of [/^demo 2$/m, /^[0-9]+ down space$/m, /^[0-9]+ up right$/m, /^end [0-9]+ [0-9a-f]{16}$/m]) {
     if (!line.test(text)) fail(`the demo has no line like ${line}:\n${text.slice(0, 400)}`);
   }
   const {status, said} = nativeDemo(file);

@@ -130,6 +130,7 @@ wait_game 100
 [ -n "$(find "$WORK/game" -name Highscore.sav -newer "$WORK/marker")" ] ||
   fail "the game wrote no highscores in two minutes (the fish was never lost?)"
 grep -q '^end ' "$DEMO" || fail "the demo has no end line"
+grep -q '^check 60 [0-9a-f]\{16\}$' "$DEMO" || fail "the demo has no check line for frame 60"
 echo "recorded $(wc -c <"$DEMO") bytes, $(grep -c -E '^[0-9]+ ' "$DEMO") keys"
 
 # --- vel-replay plays it with no option but the folder for its saves, which

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vel-replay [--dir DIR] [--saves DIR] [--frames N] [--trace FILE] [--blits] "
-    "[--shot K:FILE]... [--check] SCRIPT|DEMO\n";
+    "usage: vel-replay [--dir DIR] [--saves DIR] [--frames N] [--max-frames N] [--trace FILE] "
+    "[--blits] [--shot K:FILE]... [--check] SCRIPT|DEMO\n";
 
 int usage(const std::string& why) {
   std::fprintf(stderr, "vel-replay: %s\n%s", why.c_str(), kUsage);
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   std::string tracePath;
   std::string scriptPath;
   int64_t frames = -1;
+  int64_t maxFrames = vel::kDefaultMaxFrames;
   vel::ReplayOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
       if (!value(savesDir)) return usage("--saves needs a folder");
     } else if (arg == "--frames") {
       if (!value(v) || !parseCount(v, frames)) return usage("--frames needs a whole number");
+    } else if (arg == "--max-frames") {
+      if (!value(v) || !parseCount(v, maxFrames) || maxFrames > vel::kMaxScriptFrame) {
+        return usage("--max-frames needs a whole number up to " +
+                     std::to_string(vel::kMaxScriptFrame));
+      }
     } else if (arg == "--trace") {
       if (!value(tracePath)) return usage("--trace needs a file or -");
     } else if (arg == "--check") {
@@ -111,13 +117,17 @@ int main(int argc, char** argv) {
     }
   }
   if (scriptPath.empty()) return usage("no script given");
+  if (frames > maxFrames) {
+    return usage("--frames " + std::to_string(frames) + " is beyond --max-frames " +
+                 std::to_string(maxFrames));
+  }
 
   std::string text;
   std::string why;
   if (!vel::readScriptText(scriptPath, text, why)) return usage(why);
   vel::Script script;
   vel::ScriptError error;
-  if (!vel::parseScript(text, script, error)) {
+  if (!vel::parseScript(text, script, error, maxFrames)) {
     std::fprintf(stderr, "vel-replay: %s line %d: %s\n", scriptPath.c_str(), error.line,
                  error.message.c_str());
     return 2;
