@@ -3,6 +3,7 @@
 //   vel-table-load --url URL --demos DIR [--submissions N] [--concurrency N]
 //                  [--get-connections N] [--cacert FILE] [--retry SECONDS]
 //                  [--verdicts SECONDS] [--server-pid PID] [--ledger FILE]
+//                  [--clients N]
 //
 // Every submission is a different game: the table demos in DIR (made by
 // vel-make-table-demo), each with a tap of a letter key added before the
@@ -20,7 +21,10 @@
 // then waits that long for every submission that got a 2xx to have its
 // verdict, and checks that each has exactly one: it never changes once given.
 // --ledger writes one line per accepted submission: its index, id and first
-// status. Exit status 0 when all held, 1 when not, 2 for a usage mistake.
+// status. --clients N spreads the submissions over N made-up client
+// addresses, named in X-Real-IP as a reverse proxy names them (for a server
+// started with --trust-proxy), so that each client's rate limit holds as it
+// would for N players. Exit status 0 when all held, 1 when not, 2 for a usage mistake.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -61,13 +65,14 @@ struct Options {
   double verdictSeconds = 0;
   long serverPid = 0;
   std::string ledger;
+  int clients = 0;
 };
 
 int usage(const std::string& why) {
   std::fprintf(stderr,
                "vel-table-load: %s\nusage: vel-table-load --url URL --demos DIR [--submissions N] "
                "[--concurrency N] [--get-connections N] [--cacert FILE] [--retry SECONDS] "
-               "[--verdicts SECONDS] [--server-pid PID] [--ledger FILE]\n",
+               "[--verdicts SECONDS] [--server-pid PID] [--ledger FILE] [--clients N]\n",
                why.c_str());
   return 2;
 }
@@ -268,6 +273,14 @@ void Load::start(std::unique_ptr<Request> request, const std::string& path) {
   if (request->kind == Request::Kind::Submit) {
     request->headers = curl_slist_append(nullptr, "Content-Type: text/plain");
     request->headers = curl_slist_append(request->headers, "Expect:");
+    if (options_.clients > 0) {
+      // 10.0.0.0/8 has room for every client this tool can make up.
+      const int client = request->index % options_.clients;
+      const std::string address = "X-Real-IP: 10." + std::to_string(client >> 16 & 255) + "." +
+                                  std::to_string(client >> 8 & 255) + "." +
+                                  std::to_string(client & 255);
+      request->headers = curl_slist_append(request->headers, address.c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->headers);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
@@ -560,6 +573,8 @@ int main(int argc, char** argv) {
       options.retrySeconds = n;
     } else if (arg == "--verdicts" && number(0, 86400, n)) {
       options.verdictSeconds = n;
+    } else if (arg == "--clients" && number(0, 1e6, n)) {
+      options.clients = static_cast<int>(n);
     } else if (arg == "--server-pid" && number(1, 1e9, n)) {
       options.serverPid = static_cast<long>(n);
     } else {
