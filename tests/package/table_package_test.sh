@@ -84,6 +84,10 @@ echo "-- the systemd service"
 sed "s|/usr/bin/vel-table|$PROGRAM|" "$UNIT" >"$WORK/vel-table.service"
 systemd-analyze verify --man=no "$WORK/vel-table.service" >"$WORK/verify.log" 2>&1 ||
   { cat "$WORK/verify.log" >&2; fail "systemd-analyze does not accept the service"; }
+# systemd's own rating of the sandbox: exposure 2.0 of 10 at most ("OK").
+systemd-analyze security --offline=true --threshold=20 "$WORK/vel-table.service" >"$WORK/security.log" 2>&1 ||
+  { cat "$WORK/security.log" >&2; fail "the service's sandbox rates worse than 2.0"; }
+tail -n 1 "$WORK/security.log"
 for setting in DynamicUser=yes StateDirectory=vel-table ProtectSystem=strict NoNewPrivileges=yes \
   ProtectHome=yes PrivateTmp=yes; do
   grep -qx "$setting" "$UNIT" || fail "the service lacks $setting"
