@@ -1,10 +1,13 @@
 // vel-make-table-demo: a table game for the highscore server, played by the
 // long run's bot (tools/bot/planner.h) from a fresh install: no save files,
 // so the first game starts at level 1 over the built-in highscores. The bot's
-// keys are played again headless and written as a demo with its end line.
+// keys up to a few frames after the first name it typed (its first game's)
+// are played again headless and written as a demo with its end line.
 //
 //   vel-make-table-demo --assets DIR [--seed N] [--frames N] --out FILE
 //
+// --frames bounds the bot's play (default 24000); a seed whose first game
+// has not ended with a name by then makes no demo.
 // DIR holds Graphics/ and Sounds/ (build/game). The same arguments give the
 // same demo, byte for byte.
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/keys.h"
 #include "replay/demo.h"
 #include "replay/script.h"
 #include "replay/session.h"
@@ -44,9 +48,9 @@ bool freshFolder(const fs::path& folder, const fs::path& assets) {
   fs::remove_all(folder, error);
   fs::create_directories(folder, error);
   if (error) return false;
-  fs::create_directory_symlink(fs::absolute(assets / "Graphics"), folder / "Graphics", error);
+  fs::create_directory_symlink(assets / "Graphics", folder / "Graphics", error);
   if (error) return false;
-  fs::create_directory_symlink(fs::absolute(assets / "Sounds"), folder / "Sounds", error);
+  fs::create_directory_symlink(assets / "Sounds", folder / "Sounds", error);
   return !error;
 }
 
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
   std::string assets;
   std::string out;
   uint32_t seed = 1;
-  int64_t frames = 12000;
+  int64_t frames = 24000;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return usage("missing value for " + arg);
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
   if (!fs::is_directory(fs::path(assets) / "Graphics")) return usage("no Graphics/ in " + assets);
 
   const fs::path outPath = fs::absolute(out);
+  const fs::path assetsPath = fs::absolute(assets);
   const fs::path previous = fs::current_path();
   const fs::path work =
       fs::temp_directory_path() / ("vel-table-demo-" + std::to_string(::getpid()));
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
 
   // The bot plays; its games write save files, so the replay below gets a
   // folder of its own.
-  if (!freshFolder(work / "bot", assets)) return usage("cannot make a folder in " + work.string());
+  if (!freshFolder(work / "bot", assetsPath)) return usage("cannot make a folder in " + work.string());
   fs::current_path(work / "bot");
   const LongRun bot = playLongRun(seed, frames);
   std::string keys;
@@ -110,7 +115,22 @@ int main(int argc, char** argv) {
     return usage("the bot wrote a bad line " + std::to_string(error.line) + ": " + error.message);
   }
 
-  if (!freshFolder(work / "replay", assets)) return usage("cannot make a folder in " + work.string());
+  // The table game ends with its name: the demo stops a few frames after the
+  // Enter that ended the first name entry.
+  int64_t nameEntered = -1;
+  for (const ScriptEvent& event : events) {
+    if (event.kind == ScriptEvent::Kind::KeyDown && event.code == vk::kEnter) {
+      nameEntered = event.frame;
+      break;
+    }
+  }
+  if (nameEntered < 0 || bot.summary.nameEntries == 0) {
+    return usage("the bot typed no name in " + std::to_string(frames) + " frames: try more");
+  }
+  frames = nameEntered + 10;
+  std::erase_if(events, [&](const ScriptEvent& event) { return event.frame > frames; });
+
+  if (!freshFolder(work / "replay", assetsPath)) return usage("cannot make a folder in " + work.string());
   fs::current_path(work / "replay");
   HeadlessSession session;
   bool soundOn = true;
@@ -140,7 +160,7 @@ int main(int argc, char** argv) {
   std::ofstream file(outPath, std::ios::binary);
   file << demo.str();
   file.close();
-  std::fprintf(stderr, "%s: %zu key lines, %d games, %d names\n", out.c_str(), events.size(),
-               bot.summary.games, bot.summary.nameEntries);
+  std::fprintf(stderr, "%s: %zu key lines, the name entered at frame %lld\n", out.c_str(),
+               events.size(), static_cast<long long>(nameEntered));
   return file ? 0 : 1;
 }
