@@ -9,7 +9,8 @@
 # a real one, so every verdict must be an acceptance.
 #
 # Usage: durability_test.sh BUILD_DIR sqlite
-#        durability_test.sh BUILD_DIR postgresql URL   (an empty database)
+#        durability_test.sh BUILD_DIR postgresql URL   (a cluster: the test
+#                                                       makes its own database)
 # VEL_DURABILITY_SEED gives the same kill moments again (default: random,
 # printed).
 set -u
@@ -38,9 +39,20 @@ fail() {
 cleanup() {
   [ -n "$LOAD_PID" ] && kill "$LOAD_PID" 2>/dev/null && wait "$LOAD_PID" 2>/dev/null
   [ -n "$SERVER_PID" ] && kill -9 "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "$PG_DATABASE" ] && psql -X -q -d "$PG_CLUSTER" -c "DROP DATABASE $PG_DATABASE" >/dev/null 2>&1
   if [ -n "${VEL_KEEP_WORK:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
+
+# A database of its own in the cluster at URL $1, dropped at the end; DB
+# names it.
+fresh_database() {
+  PG_DATABASE="vel_durability_$$"
+  PG_CLUSTER=$1
+  psql -X -q -d "$PG_CLUSTER" -c "CREATE DATABASE $PG_DATABASE" >/dev/null || return 1
+  DB=$(echo "$PG_CLUSTER" | sed "s|^\(postgresql://[^/]*/\)[^?]*|\1$PG_DATABASE|")
+}
+PG_DATABASE=""
 
 SEED=${VEL_DURABILITY_SEED:-$RANDOM}
 RANDOM=$SEED
@@ -49,7 +61,7 @@ echo "-- $BACKEND, kill moments from seed $SEED (VEL_DURABILITY_SEED)"
 if [ "$BACKEND" = sqlite ]; then
   DB="sqlite:$WORK/table.sqlite"
 else
-  DB=$3
+  fresh_database "$3" || fail "cannot make a database in $3"
 fi
 
 echo "-- table games made by the bot"

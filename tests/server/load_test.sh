@@ -6,7 +6,8 @@
 # the times to the answers and the verifiers' memory; they are figures to
 # read, not checked here.
 #
-# Usage: load_test.sh BUILD_DIR [sqlite | postgresql URL]
+# Usage: load_test.sh BUILD_DIR [sqlite | postgresql URL]   (URL: a cluster,
+# in which the test makes a database of its own)
 set -u
 
 if [ $# -lt 1 ] || [ ! -x "$1/vel-table" ]; then
@@ -28,11 +29,26 @@ fail() {
 }
 cleanup() {
   [ -n "$SERVER_PID" ] && kill -9 "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "$PG_DATABASE" ] && psql -X -q -d "$PG_CLUSTER" -c "DROP DATABASE $PG_DATABASE" >/dev/null 2>&1
   if [ -n "${VEL_KEEP_WORK:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
 
-if [ "$BACKEND" = postgresql ]; then DB=$3; else DB="sqlite:$WORK/table.sqlite"; fi
+# A database of its own in the cluster at URL $1, dropped at the end; DB
+# names it.
+fresh_database() {
+  PG_DATABASE="vel_load_$$"
+  PG_CLUSTER=$1
+  psql -X -q -d "$PG_CLUSTER" -c "CREATE DATABASE $PG_DATABASE" >/dev/null || return 1
+  DB=$(echo "$PG_CLUSTER" | sed "s|^\(postgresql://[^/]*/\)[^?]*|\1$PG_DATABASE|")
+}
+PG_DATABASE=""
+
+if [ "$BACKEND" = postgresql ]; then
+  fresh_database "$3" || fail "cannot make a database in $3"
+else
+  DB="sqlite:$WORK/table.sqlite"
+fi
 mkdir -p "$WORK/demos"
 for seed in 1 2 4; do
   "$BUILD/vel-make-table-demo" --assets "$BUILD/game" --seed "$seed" --out "$WORK/demos/$seed.demo" \
