@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
+#include "program/program.h"
 #include "replay/trace.h"
 
 namespace vel {
