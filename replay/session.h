@@ -37,6 +37,11 @@ class HeadlessSession : public FrameObserver, public BlitObserver {
   // Also shows every presented picture on this display; null shows none.
   void showOn(Presenter* display) { shown_ = display; }
 
+  // Runs the frames without drawing them, for a caller that needs only the
+  // world, the random draws and the sounds (a verifier): no picture is
+  // loaded, drawn or presented, and no sound file is read. Before run().
+  void withoutDrawing();
+
   // Runs the program to its end; returns its exit code.
   int run();
   // Loads what start-up loads (sounds, the first level, pictures) without a
