@@ -177,6 +177,7 @@ const char* contentType(const std::filesystem::path& file) {
   if (extension == ".svg") return "image/svg+xml";
   if (extension == ".ico") return "image/x-icon";
   if (extension == ".txt" || extension == ".demo") return "text/plain; charset=utf-8";
+  if (extension == ".gz") return "application/gzip";
   return "application/octet-stream";
 }
 
@@ -355,6 +356,9 @@ Response HttpServer::file(const std::string& url, bool /*head*/) {
   }
   Response response;
   response.contentType = contentType(real);
+  // The service worker decides which build the page runs: browsers are to
+  // ask for it anew rather than keep an old one.
+  if (real.filename() == "sw.js") response.headers.emplace_back("Cache-Control", "no-cache");
   response.file = fd;
   response.fileSize = static_cast<uint64_t>(info.st_size);
   return response;

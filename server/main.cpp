@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +35,9 @@ before it counts, and the table shows what the replayed game produced.
   --db postgresql://USER@HOST/DB
                        the table in PostgreSQL, shared by several servers; give
                        the password in ~/.pgpass or PGPASSWORD, not in the URL
-  --workers N          verifiers replaying demos at once (default: one per core)
+  --workers N          verifiers replaying demos at once (default: one per core;
+                       0 on a server that only takes submissions for others
+                       on the same PostgreSQL to verify)
   --allow-origin ORIGIN
                        let a page from ORIGIN (https://example.org, or *) call
                        the API from the browser (CORS)
@@ -154,8 +157,8 @@ int main(int argc, char** argv) {
         return usageError("--db needs sqlite:PATH or postgresql://...");
       }
     } else if (option == "--workers") {
-      if (!value(text) || !number(text, 1, 256, workers)) {
-        return usageError("--workers needs a number from 1 to 256");
+      if (!value(text) || !number(text, 0, 256, workers)) {
+        return usageError("--workers needs a number from 0 to 256");
       }
     } else if (option == "--allow-origin") {
       if (!value(http.allowOrigin) || http.allowOrigin.empty() ||
@@ -226,7 +229,7 @@ int main(int argc, char** argv) {
   try {
     store = std::make_unique<Store>(address, static_cast<int>(workers) + 8);
     store->migrate();
-    if (reverifyOnly) return reverify(*store, static_cast<int>(workers));
+    if (reverifyOnly) return reverify(*store, std::max(1, static_cast<int>(workers)));
     // On SQLite the queue lives within this one process: a lease left by a
     // server that was killed holds nothing.
     if (store->dialect() == Dialect::kSqlite) store->releaseAll();
@@ -249,7 +252,8 @@ int main(int argc, char** argv) {
   const std::string host =
       http.host.find(':') != std::string::npos ? "[" + http.host + "]" : http.host;
   std::cout << "vel-table: serving http://" << host << ':' << server.port() << "/ ("
-            << describeDatabase(address) << ", " << workers << " verifiers"
+            << describeDatabase(address) << ", " << workers
+            << (workers == 1 ? " verifier" : " verifiers")
             << (http.site.empty() ? ", no page" : ", the page from " + http.site.string()) << ")"
             << std::endl;
   int received = 0;

@@ -8,7 +8,7 @@ namespace vel::table {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string dump(const json& value) {
   // Names are the players' own bytes: anything that is not UTF-8 is replaced
