@@ -98,7 +98,7 @@ EXEC=$(sed -n 's/^ExecStart=//p' "$UNIT")
   fail "unexpected ExecStart: $EXEC"
 
 echo "-- a table game made by the bot"
-"$BUILD/vel-make-table-demo" --assets "$BUILD/game" --seed 3 --out "$WORK/game.demo" 2>"$WORK/demo.log" ||
+"$BUILD/vel-make-table-game" --seed 3 --out "$WORK/game.demo" 2>"$WORK/demo.log" ||
   { cat "$WORK/demo.log" >&2; fail "the bot could not make a table game"; }
 
 echo "-- the packaged server, started as the service starts it"

@@ -67,7 +67,7 @@ fi
 echo "-- table games made by the bot"
 mkdir -p "$WORK/demos"
 for seed in 1 2 4; do
-  "$BUILD/vel-make-table-demo" --assets "$BUILD/game" --seed "$seed" --out "$WORK/demos/$seed.demo" \
+  "$BUILD/vel-make-table-game" --seed "$seed" --out "$WORK/demos/$seed.demo" \
     2>>"$WORK/demos.log" || { cat "$WORK/demos.log" >&2; fail "the bot could not make a table game"; }
 done
 

@@ -6,7 +6,7 @@
 //                  [--clients N]
 //
 // Every submission is a different game: the table demos in DIR (made by
-// vel-make-table-demo), each with a tap of a letter key added before the
+// vel-make-table-game), each with a tap of a letter key added before the
 // play begins, which the game ignores outside the name entry; so the demo,
 // its play and its checksum stay those of a real game while no two
 // submissions are the same play. All submissions are sent at once over up
