@@ -66,7 +66,7 @@ fi
 
 echo "-- table games made by the bot"
 mkdir -p "$WORK/demos"
-for seed in 1 2 4; do
+for seed in 1 3 7; do
   "$BUILD/vel-make-table-game" --seed "$seed" --out "$WORK/demos/$seed.demo" \
     2>>"$WORK/demos.log" || { cat "$WORK/demos.log" >&2; fail "the bot could not make a table game"; }
 done

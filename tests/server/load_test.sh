@@ -50,7 +50,7 @@ else
   DB="sqlite:$WORK/table.sqlite"
 fi
 mkdir -p "$WORK/demos"
-for seed in 1 2 4; do
+for seed in 1 3 7; do
   "$BUILD/vel-make-table-game" --seed "$seed" --out "$WORK/demos/$seed.demo" \
     2>>"$WORK/demos.log" || { cat "$WORK/demos.log" >&2; fail "the bot could not make a table game"; }
 done
