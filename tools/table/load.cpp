@@ -14,7 +14,9 @@
 // over and over. Printed: the answers by status, the time to each answer
 // (p50, p99, max) for the submissions and the table, and with --server-pid
 // the most verifier processes seen at once and the most memory one of them
-// held. Any answer other than 2xx, or 429/503 with Retry-After, is a fault.
+// held (all it had resident, and what it did not share with the server it
+// was forked from). Without --retry, a request that gets no answer within
+// 60 s is a fault too. Any answer other than 2xx, or 429/503 with Retry-After, is a fault.
 //
 // --retry SECONDS sends again what got a 429, a 503 or no answer (the
 // server killed) until that many seconds have passed; --verdicts SECONDS
@@ -173,6 +175,7 @@ size_t keepHeader(char* data, size_t size, size_t count, void* user) {
 struct Children {
   std::atomic<int> most{0};
   std::atomic<long> mostKiB{0};
+  std::atomic<long> mostPrivateKiB{0};
   std::atomic<long> serverKiB{0};
   std::atomic<bool> stop{false};
 };
@@ -198,8 +201,14 @@ void sampleChildren(long pid, Children& seen) {
       long child = 0;
       while (in >> child) {
         ++now;
-        const long kib = statusKiB("/proc/" + std::to_string(child) + "/status", "VmHWM:");
+        const std::string proc = "/proc/" + std::to_string(child);
+        const long kib = statusKiB(proc + "/status", "VmHWM:");
         if (kib > seen.mostKiB) seen.mostKiB = kib;
+        // What the child holds of its own: its resident pages less those it
+        // still shares with the server it was forked from.
+        const long own = statusKiB(proc + "/smaps_rollup", "Private_Clean:") +
+                         statusKiB(proc + "/smaps_rollup", "Private_Dirty:");
+        if (own > seen.mostPrivateKiB) seen.mostPrivateKiB = own;
       }
     }
     if (now > seen.most) seen.most = now;
@@ -297,6 +306,10 @@ void Load::finished(Request& request, CURLcode code, long status) {
     Stats& stats = polling_ ? tableWhileVerifying_ : tableStats_;
     if (!answered) {
       ++stats.noAnswer;
+      if (options_.retrySeconds <= 0) {
+        faults_.push_back("GET /api/v1/table got no answer: " +
+                          std::string(curl_easy_strerror(code)));
+      }
     } else {
       stats.add(status, ms);
       if (status != 200) faults_.push_back("GET /api/v1/table: " + std::to_string(status));
@@ -340,6 +353,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
     ++submitStats_.noAnswer;
     if (options_.retrySeconds > 0) {
       again_.emplace(Clock::now() + std::chrono::milliseconds(250), index);
+    } else {
+      faults_.push_back("POST got no answer: " + std::string(curl_easy_strerror(code)));
     }
     return;
   }
@@ -521,9 +536,11 @@ int Load::run(const std::vector<std::string>& demos) {
     }
   }
   if (options_.serverPid > 0) {
-    std::printf("verifier processes at once: at most %d; the largest held %.1f MB (VmHWM); "
-                "the server %.1f MB\n",
+    std::printf("verifier processes at once: at most %d; the largest held %.1f MB (VmHWM, with "
+                "the pages it shares with the server), %.1f MB of its own (private); the server "
+                "%.1f MB (VmHWM)\n",
                 children.most.load(), static_cast<double>(children.mostKiB.load()) / 1024,
+                static_cast<double>(children.mostPrivateKiB.load()) / 1024,
                 static_cast<double>(children.serverKiB.load()) / 1024);
   }
   if (!options_.ledger.empty()) {
