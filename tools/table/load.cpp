@@ -134,7 +134,8 @@ struct Stats {
       first = false;
     }
     std::printf("), %d without an answer; ms p50 %.1f, p90 %.1f, p99 %.1f, max %.1f\n", noAnswer,
-                percentile(0.5), percentile(0.9), percentile(0.99), ms.empty() ? 0.0 : percentile(1));
+                percentile(0.5), percentile(0.9), percentile(0.99),
+                ms.empty() ? 0.0 : percentile(1));
   }
 };
 
@@ -329,8 +330,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
         }
       }
     } else if (answered && status == 404) {
-      faults_.push_back("submission " + s.id + " was answered " +
-                        std::to_string(s.firstStatus) + " but is gone");
+      faults_.push_back("submission " + s.id + " was answered " + std::to_string(s.firstStatus) +
+                        " but is gone");
       return;
     }
     if (verdict == "accepted" || verdict == "rejected") {
@@ -366,8 +367,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
       return;
     }
     Submission& s = submissions_[static_cast<size_t>(index)];
-    const std::string id = answer["id"].is_string() ? answer["id"].get<std::string>()
-                                                     : answer["id"].dump();
+    const std::string id =
+        answer["id"].is_string() ? answer["id"].get<std::string>() : answer["id"].dump();
     if (!s.id.empty() && s.id != id) {
       faults_.push_back("the same demo got two ids: " + s.id + " and " + id);
     }
@@ -389,7 +390,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
     }
     return;
   }
-  faults_.push_back("POST answered " + std::to_string(status) + ": " + request.answer.substr(0, 200));
+  faults_.push_back("POST answered " + std::to_string(status) + ": " +
+                    request.answer.substr(0, 200));
 }
 
 void Load::pump() {
@@ -477,7 +479,8 @@ int Load::run(const std::vector<std::string>& demos) {
     const Clock::time_point waitFrom = Clock::now();
     auto lastRound = Clock::now();
     std::set<size_t> seenThisRound;
-    while ((!polls_.empty() || polls_active_ > 0) && secondsSince(waitFrom) < options_.verdictSeconds) {
+    while ((!polls_.empty() || polls_active_ > 0) &&
+           secondsSince(waitFrom) < options_.verdictSeconds) {
       // Each one left is asked again at most every 200 ms.
       if (secondsSince(lastRound) > 0.2) {
         seenThisRound.clear();
@@ -520,7 +523,7 @@ int Load::run(const std::vector<std::string>& demos) {
 
   submitStats_.print("POST /api/v1/submissions");
   tableStats_.print("GET /api/v1/table while submitting");
-  if (options_.verdictSeconds > 0) tableStats_.print("GET /api/v1/table while verifying");
+  if (options_.verdictSeconds > 0) tableWhileVerifying_.print("GET /api/v1/table while verifying");
   std::printf("submissions: %d sent, %d with a 2xx, in %.1f s\n", n, answered, submitSeconds);
   if (options_.verdictSeconds > 0) {
     int verdicts = 0;
@@ -536,12 +539,13 @@ int Load::run(const std::vector<std::string>& demos) {
     }
   }
   if (options_.serverPid > 0) {
-    std::printf("verifier processes at once: at most %d; the largest held %.1f MB (VmHWM, with "
-                "the pages it shares with the server), %.1f MB of its own (private); the server "
-                "%.1f MB (VmHWM)\n",
-                children.most.load(), static_cast<double>(children.mostKiB.load()) / 1024,
-                static_cast<double>(children.mostPrivateKiB.load()) / 1024,
-                static_cast<double>(children.serverKiB.load()) / 1024);
+    std::printf(
+        "verifier processes at once: at most %d; the largest held %.1f MB (VmHWM, with "
+        "the pages it shares with the server), %.1f MB of its own (private); the server "
+        "%.1f MB (VmHWM)\n",
+        children.most.load(), static_cast<double>(children.mostKiB.load()) / 1024,
+        static_cast<double>(children.mostPrivateKiB.load()) / 1024,
+        static_cast<double>(children.serverKiB.load()) / 1024);
   }
   if (!options_.ledger.empty()) {
     std::ofstream ledger(options_.ledger);
