@@ -275,6 +275,8 @@ Verdict verifyInChild(const Submission& submission, const VerifyLimits& limits) 
     verdict = failed("Die Prüfung ist gescheitert: Der prüfende Prozess brach ab.",
                      "the verifier was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
                          strsignal(WTERMSIG(status)) + ")");
+    // Its limits end it with SIGXCPU or an exit; a SIGKILL came from outside.
+    verdict.interrupted = WTERMSIG(status) == SIGKILL;
   } else {
     verdict = failed("Die Prüfung ist gescheitert: Der prüfende Prozess brach ab.",
                      "the verifier exited with status " +
