@@ -98,6 +98,7 @@ int reverify(Store& store, int workers) {
   std::vector<std::string> changes(demos.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     threads.emplace_back([&] {
       for (size_t k = next++; k < demos.size(); k = next++) {

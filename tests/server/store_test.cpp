@@ -194,6 +194,7 @@ TEST_P(StoreTest, WorkersClaimingAtOnceGiveEachJobExactlyOneVerdict) {
   for (int i = 0; i < kJobs; ++i) store_->add(demo("job " + std::to_string(i)), "t", 1000);
   std::vector<std::unique_ptr<Store>> servers;
   const int serverCount = GetParam() == Dialect::kSqlite ? 1 : 3;
+  servers.reserve(serverCount);
   for (int s = 0; s < serverCount; ++s) {
     servers.push_back(std::make_unique<Store>(database_->address(), 4));
   }
@@ -201,6 +202,7 @@ TEST_P(StoreTest, WorkersClaimingAtOnceGiveEachJobExactlyOneVerdict) {
   std::map<int64_t, int> claims;
   std::atomic<int> verdicts{0};
   std::vector<std::thread> workers;
+  workers.reserve(8);
   for (int w = 0; w < 8; ++w) {
     workers.emplace_back([&, w] {
       Store& store = *servers[static_cast<size_t>(w % serverCount)];
