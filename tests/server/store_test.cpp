@@ -71,9 +71,10 @@ TEST_P(StoreTest, MigratesOnceAndRefusesASchemaNewerThanItKnows) {
   EXPECT_THROW(store_->migrate(), DatabaseError);
 }
 
-TEST_P(StoreTest, SqliteKeepsEveryCommitThroughAPowerCut) {
-  if (GetParam() != Dialect::kSqlite) GTEST_SKIP() << "a SQLite setting";
-  Store::Lease db = store_->connection();
+TEST(SqliteStore, KeepsEveryCommitThroughAPowerCut) {
+  FreshDatabase database(Dialect::kSqlite);
+  Store store(database.address(), 1);
+  Store::Lease db = store.connection();
   EXPECT_EQ(asText(db->run("PRAGMA journal_mode")[0], 0), "wal");
   EXPECT_EQ(asInt(db->run("PRAGMA synchronous")[0], 0), 2);  // FULL
 }
