@@ -9,12 +9,12 @@
 
 #include "app/folders.h"
 #include "app/options.h"
-#include "program/program.h"
 #include "app/settings.h"
 #include "platform/program_text.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/silent_sound.h"
 #include "platform/utf8_path.h"
+#include "program/program.h"
 #include "replay/demo.h"
 
 namespace {

@@ -53,13 +53,15 @@ bool Program::start(int showCommand) {
     windows.messageBox(kSoundErrorText, kSoundErrorCaption, kBoxIconError | kBoxSetForeground);
     return stop(1);
   }
-  if (savesKept) loadHighscores(game.world, saveFolder);
+  if (savesKept && !savesInMemory) loadHighscores(game.world, saveFolder);
   setupLevel(game);
   windows.checkMenuItem(cmd::kSound, soundBank.soundOn != 0 ? kMenuChecked : kMenuUnchecked);
   windows.moveWindow((windows.systemMetric(metric::kScreenWidth) - limits.windowWidth) / 2,
                      (windows.systemMetric(metric::kScreenHeight) - limits.windowHeight) / 2,
                      limits.windowWidth, limits.windowHeight, true);
-  if (failed(gameDisplay.createDisplayAndSurfaces())) {
+  if (!drawing) {
+    game.painter = &blank_;
+  } else if (failed(gameDisplay.createDisplayAndSurfaces())) {
     reportPictureFailure();
     windows.messageBox(kGraphicsErrorText, kGraphicsErrorCaption, kBoxOk);
     return stop(1);
@@ -78,7 +80,8 @@ bool Program::turn() {
     return true;
   }
   // Idle: nothing at all is pending, not even a paint message.
-  const Result level = gameDisplay.testCooperativeLevel();
+  // Without drawing there is no screen to lose.
+  const Result level = drawing ? gameDisplay.testCooperativeLevel() : kOk;
   if (level == kExclusiveModeAlreadySet) {
     windows.sleep(10);
   } else if (level == kWrongMode) {
@@ -117,6 +120,7 @@ int64_t Program::handle(uint32_t id, uint64_t wParam, int64_t lParam) {
     }
     case msg::kKeyDown:
       if (keyDown(game, static_cast<uint32_t>(wParam)) == KeyOutcome::NameEntered) {
+        if (onNameEntered) onNameEntered(game.world);
         insertHighscore(game.world, game.world.nameBuffer);
         saveScores();
       }
@@ -164,6 +168,7 @@ void Program::reportPictureFailure() const {
 }
 
 void Program::saveScores() {
+  if (savesInMemory) return;
   if (savesKept && saveHighscores(game.world, saveFolder)) return;
   // The table stays in memory and the old files stay whole; the player must
   // hear that the new scores are not on disk, and where, since a game started

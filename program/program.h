@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "audio/sound_bank.h"
 #include "game/game.h"
@@ -69,6 +70,17 @@ class Program : public WindowProcedure, public EffectPlayer {
   // Where the pictures and sounds are read from (the working directory), for
   // the messages when they cannot be loaded.
   std::filesystem::path dataFolder;
+  // Off for a run that needs only the world (a verifier): no picture is
+  // loaded, drawn or presented. The renderer only reads the game, so the
+  // world, the random draws and the sounds stay the same. Set before start().
+  bool drawing = true;
+  // The highscore table in memory alone: no save file is read or written and
+  // nothing is reported, as for a game started on a fresh install whose saves
+  // nobody keeps (a verifier). Set before start().
+  bool savesInMemory = false;
+  // Called when a name has been typed at the prompt, before it goes into the
+  // table: the world still holds the game's score, level and the name.
+  std::function<void(const WorldState&)> onNameEntered;
 
   // Constructed in this order and destroyed in the opposite one: the sound
   // bank outlives the display.
@@ -88,6 +100,22 @@ class Program : public WindowProcedure, public EffectPlayer {
   // Ends the program with this exit code; returns false for the caller.
   bool stop(int exitCode);
 
+  // Stands in for the renderer when nothing is drawn.
+  class BlankPainter : public FramePainter {
+   public:
+    void fillBackground(int32_t) override {}
+    void drawFarScenery(int32_t) override {}
+    void drawFloorAndEggs() override {}
+    void drawInkClouds() override {}
+    void drawNestBack() override {}
+    void drawCreatures() override {}
+    void drawFrontScenery() override {}
+    void drawHud() override {}
+    void drawTitleScreen(TitleFrame) override {}
+    int32_t presentFrame() override { return kOk; }
+  };
+
+  BlankPainter blank_;
   FrameObserver* observer_ = nullptr;
   int exitCode_ = 0;
   int64_t framesRun_ = 0;

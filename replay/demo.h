@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "platform/display_backend.h"
 #include "platform/window_system.h"
+#include "program/program.h"
 #include "replay/script.h"
 
 namespace vel {

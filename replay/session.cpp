@@ -21,6 +21,11 @@ void HeadlessSession::traceTo(std::FILE* file, bool blits) {
   program->gameDisplay.setBlitObserver(blits ? this : nullptr);
 }
 
+void HeadlessSession::withoutDrawing() {
+  program->drawing = false;
+  sound.checkFiles = false;
+}
+
 int HeadlessSession::run() {
   const int exitCode = program->run(1);
   if (trace_ != nullptr) std::fflush(trace_);

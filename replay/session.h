@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "platform/bmp_decoder.h"
 #include "platform/headless/headless_platform.h"
+#include "program/program.h"
 #include "replay/trace.h"
 
 namespace vel {
@@ -36,6 +36,11 @@ class HeadlessSession : public FrameObserver, public BlitObserver {
   void traceTo(std::FILE* file, bool blits);
   // Also shows every presented picture on this display; null shows none.
   void showOn(Presenter* display) { shown_ = display; }
+
+  // Runs the frames without drawing them, for a caller that needs only the
+  // world, the random draws and the sounds (a verifier): no picture is
+  // loaded, drawn or presented, and no sound file is read. Before run().
+  void withoutDrawing();
 
   // Runs the program to its end; returns its exit code.
   int run();

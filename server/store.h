@@ -120,8 +120,6 @@ class Store {
   int limit_;
 };
 
-// Sixty-four hex digits of SHA-256.
-std::string sha256Hex(std::string_view data);
 // A fresh deletion token: 32 bytes from the system's random source, as
 // unpadded base64url.
 std::string newToken();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,24 @@ struct Submission {
 // or 413).
 bool checkSubmission(std::string_view body, Submission& out, Problem& problem);
 
+// The parts of that check: the body normalised (a leading byte-order mark
+// dropped, CRLF as LF, trailing blanks and blank lines at the end removed,
+// one newline at the end); the limits (413 for the body, 422 for the rest);
+// and the lowercase hex SHA-256 of some bytes.
+std::string normaliseDemo(std::string_view body);
+bool withinLimits(size_t bodyBytes, int64_t lastFrame, size_t keyLines, Problem& problem);
+std::string sha256Hex(std::string_view bytes);
+
 // The verdict of one replay.
 struct Verdict {
   bool accepted = false;
   std::string reason;  // German, for players, when rejected
   std::string detail;  // English
   int64_t differsAt = -1;
-  // The entry the replayed game produced (never the submission's claim).
+  // The entry the replayed game produced (never the submission's claim): the
+  // name typed (bytes outside printable ASCII as blanks, which the game
+  // shows as nothing; blanks at either end dropped), the score, the level the
+  // game ended in, and how many frames the game ran.
   std::string name;
   int32_t score = 0;
   int32_t level = 0;  // 1 to 8
@@ -49,20 +61,40 @@ struct Verdict {
   // name is known: how many key lines came before the prompt, and their hash.
   int64_t eventsBeforePrompt = 0;
   std::string playHash;
+  // From verifyInChild: the largest resident size the child reached, in
+  // bytes (what a verifier costs in memory), and its CPU time.
+  int64_t peakMemoryBytes = 0;
+  int64_t cpuMicroseconds = 0;
 };
 
 // The hash of a submission's first `events` key lines, as playHash.
 std::string playHashOf(const Submission& submission, int64_t events);
 
-// Replays the first game of the demo in this process, without drawing.
+// Replays the first game of the demo in this process, without drawing. The
+// game needs no file: no picture is drawn, no sound played, no save read.
 Verdict verifyDemo(const Submission& submission);
 
+// The same, drawing every frame as vel-replay does (with the game's pictures
+// and sounds in the working directory), and writing every frame's trace
+// line; to show that drawing changes nothing.
+struct ReplayMode {
+  bool drawing = false;
+  std::FILE* trace = nullptr;
+};
+Verdict verifyDemo(const Submission& submission, const ReplayMode& mode);
+
 // The same in a child process held to CPU-time and memory limits; a child
-// that dies or goes over a limit gives a rejection saying so.
+// that dies or goes over a limit gives a rejection saying so. The memory
+// limit is on what the replay adds to the address space the child starts
+// with (a server's threads and caches come along with the fork); under
+// AddressSanitizer, which needs the address space, none is set. The child is
+// killed when it has not answered after wallSeconds.
 struct VerifyLimits {
   int cpuSeconds = 30;
   size_t memoryBytes = size_t{256} << 20;
+  int wallSeconds = 60;
 };
+
 Verdict verifyInChild(const Submission& submission, const VerifyLimits& limits);
 
 }  // namespace vel::table

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "program/program.h"
 #include "platform/bmp_decoder.h"
 #include "platform/frame_pacer.h"
 #include "platform/replace_file.h"
 #include "platform/web/web_platform.h"
+#include "program/program.h"
 #include "replay/demo.h"
 #include "replay/replay.h"
 #include "replay/trace.h"

@@ -113,8 +113,10 @@ Result HeadlessSound::initialize(int32_t, int32_t, int32_t, int32_t) {
 Result HeadlessSound::createClip(std::unique_ptr<SoundClip>& slot, const char* fileName, uint32_t,
                                  uint32_t) {
   if (!opened) return kNoSoundDevice;
-  const Result checked = checkWaveFile(fileName, nullptr);
-  if (failed(checked)) return checked;
+  if (checkFiles) {
+    const Result checked = checkWaveFile(fileName, nullptr);
+    if (failed(checked)) return checked;
+  }
   slot = std::make_unique<HeadlessClip>(*this, clipsCreated++);
   return kOk;
 }

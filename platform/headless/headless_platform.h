@@ -75,6 +75,10 @@ class HeadlessSound : public SoundDevice {
   void release() override { opened = false; }
 
   bool failInitialize = false;
+  // Off: clips are made without looking at their files, for a run that plays
+  // nothing and needs no game folder (a verifier). The clips and the effects
+  // started are the same.
+  bool checkFiles = true;
   bool opened = false;
   // Effects started, by clip number (the order the clips were created in).
   std::vector<int> started;

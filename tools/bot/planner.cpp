@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/keys.h"
+#include "replay/demo.h"
 #include "replay/session.h"
 #include "tools/bot/key_writer.h"
 #include "tools/bot/touch_predictor.h"
@@ -58,6 +59,11 @@ class Bot {
  public:
   Bot(Program& program, HeadlessSession& session, uint32_t seed, int64_t lastFrame)
       : program_(program), session_(session), rng_(seed), lastFrame_(lastFrame) {}
+
+  // Plays one table game: no sound switching, a climb to a level the seed
+  // chooses, and the run ends a little after the game and its name entry.
+  void playOneTableGame() { tableGame_ = true; }
+  int64_t lastFrame() const { return lastFrame_; }
 
   // Decides the keys of the next frame.
   void afterFrame() {
@@ -142,7 +148,7 @@ class Bot {
   void decide(const WorldState& w) {
     noteChanges(w);
     // Sound off now and then, and on again a while later.
-    if (next_ == soundBackAt_ || (soundBackAt_ == 0 && chance(3000))) {
+    if (!tableGame_ && (next_ == soundBackAt_ || (soundBackAt_ == 0 && chance(3000)))) {
       tap(vk::kF5, next_);
       soundBackAt_ = next_ == soundBackAt_ ? 0 : next_ + between(100, 600);
     }
@@ -184,11 +190,14 @@ class Bot {
       }
       note(text);
       gameEnded(w);
+      // Too few points: nothing more to type.
+      if (tableGame_ && w.enteringName == 0) lastFrame_ = std::min(lastFrame_, frame_ + 30);
       return;
     }
     if (wasEntering_ && w.enteringName == 0 && w.onTitleScreen != 0) {
       ++summary.nameEntries;
       note("name entered");
+      if (tableGame_) lastFrame_ = std::min(lastFrame_, frame_ + between(1, 40));
     }
     if (w.onTitleScreen != 0) return;
     if (w.victoryTimer > lastVictoryTimer_) {
@@ -230,7 +239,11 @@ class Bot {
 
   void chooseGoal(const WorldState& w) {
     goalChosen_ = true;
-    if (!victoryDone_ && victoryTries_ < 3 && w.highestLevel == kLastLevel) {
+    if (tableGame_) {
+      goal_ = chance(20) ? Goal::QuickLoss : Goal::Free;
+      startAt_ = 0;
+      climbTarget_ = between(0, 2);
+    } else if (!victoryDone_ && victoryTries_ < 3 && w.highestLevel == kLastLevel) {
       goal_ = Goal::Victory;
       startAt_ = kLastLevel;
     } else if (!climbDone_) {
@@ -463,6 +476,7 @@ class Bot {
   bool climbDone_ = false;
   bool quickLossDone_ = false;
   int titleWait_ = 60;
+  bool tableGame_ = false;
   bool nameTyped_ = false;
 
   int introWait_ = 0;
@@ -482,6 +496,36 @@ class Bot {
 };
 
 }  // namespace
+
+TableGame playTableGame(uint32_t seed) {
+  // Far more than a game to the fourth level takes; the bot ends the run
+  // soon after the game.
+  constexpr int64_t kMaxFrames = 60000;
+  HeadlessSession session;
+  session.withoutDrawing();
+  session.program->savesInMemory = true;
+  session.setScript({}, kMaxFrames);
+  Bot bot(*session.program, session, seed, kMaxFrames);
+  bot.playOneTableGame();
+  std::string end;
+  session.onFrame = [&](int64_t frame) {
+    bot.afterFrame();
+    if (frame >= bot.lastFrame() && end.empty()) {
+      end = "end " + std::to_string(frame) + " " +
+            checksumText(worldChecksum(frame, *session.program)) + "\n";
+    }
+  };
+  session.run();
+  TableGame game;
+  game.demo = "# A table game played by the bot, seed " + std::to_string(seed) + "\ndemo " +
+              std::to_string(kDemoVersion) + "\n";
+  for (const char* file : kDemoSaveFiles) game.demo += std::string("save ") + file + " -\n";
+  game.demo += "sound on\n";
+  for (const std::string& line : bot.lines) game.demo += line + "\n";
+  game.demo += end;
+  game.summary = bot.summary;
+  return game;
+}
 
 LongRun playLongRun(uint32_t seed, int64_t frames) {
   HeadlessSession session;

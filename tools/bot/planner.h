@@ -34,4 +34,15 @@ struct LongRun {
 // Sounds/ and any save files. The same seed gives the same run.
 LongRun playLongRun(uint32_t seed, int64_t frames);
 
+// A table game: one game from a fresh start (no save files), played without
+// drawing until its name has been typed (or the game ended with too few
+// points) and a few frames on, then written as the demo the game would have
+// recorded, end line and checksum included. The game climbs to a level
+// chosen by the seed and is then lost; no file is needed or written.
+struct TableGame {
+  std::string demo;
+  LongRunSummary summary;
+};
+TableGame playTableGame(uint32_t seed);
+
 }  // namespace vel

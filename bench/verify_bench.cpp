@@ -1,0 +1,105 @@
+// The table server's verifier: whole table games replayed and checked, as
+// verified games per second on one core, and what a verifier costs in memory.
+//
+// The game is a bot-made table game of the fixtures. Every figure is also
+// given per 9 000-frame game (games9000_per_s), the length of a long game,
+// so that a shorter or longer fixture game still reads the same way. The
+// replay with drawing is the same game as vel-replay runs it, for comparison.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "server/verify.h"
+
+namespace vel::table {
+namespace {
+
+constexpr double kLongGameFrames = 9000;
+
+const Submission& tableGame() {
+  static const Submission submission = [] {
+    std::ifstream in(std::filesystem::path(VEL_FIXTURES) / "table" / "long-game.demo",
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Submission s;
+    Problem problem;
+    if (!checkSubmission(text.str(), s, problem)) s = Submission{};
+    return s;
+  }();
+  return submission;
+}
+
+void report(benchmark::State& state, const Submission& game) {
+  const auto frames = static_cast<double>(game.endFrame + 1);
+  state.counters["frames"] = frames;
+  state.counters["games9000_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * frames / kLongGameFrames,
+                         benchmark::Counter::kIsRate);
+}
+
+void VerifyTableGame(benchmark::State& state) {
+  const Submission& game = tableGame();
+  if (game.text.empty()) {
+    state.SkipWithError("the fixture game is missing or no table game");
+    return;
+  }
+  for (auto _ : state) {
+    const Verdict verdict = verifyDemo(game);
+    if (!verdict.accepted) {
+      state.SkipWithError(verdict.detail.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(verdict.score);
+  }
+  report(state, game);
+}
+BENCHMARK(VerifyTableGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// In a child held to the limits, as the server runs it: the fork and the
+// child's start-up included. peak_MB is the child's largest resident size.
+void VerifyTableGameInChild(benchmark::State& state) {
+  const Submission& game = tableGame();
+  if (game.text.empty()) {
+    state.SkipWithError("the fixture game is missing or no table game");
+    return;
+  }
+  int64_t peak = 0;
+  for (auto _ : state) {
+    const Verdict verdict = verifyInChild(game, VerifyLimits{});
+    if (!verdict.accepted) {
+      state.SkipWithError(verdict.detail.c_str());
+      return;
+    }
+    peak = std::max(peak, verdict.peakMemoryBytes);
+  }
+  report(state, game);
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+}
+BENCHMARK(VerifyTableGameInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same game drawn frame by frame, as vel-replay plays it.
+void ReplayTableGameDrawing(benchmark::State& state) {
+  const Submission& game = tableGame();
+  if (game.text.empty()) {
+    state.SkipWithError("the fixture game is missing or no table game");
+    return;
+  }
+  std::filesystem::current_path(VEL_GAME_DIR);
+  for (auto _ : state) {
+    const Verdict verdict = verifyDemo(game, ReplayMode{true, nullptr});
+    if (!verdict.accepted) {
+      state.SkipWithError(verdict.detail.c_str());
+      return;
+    }
+  }
+  report(state, game);
+}
+BENCHMARK(ReplayTableGameDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vel::table

@@ -1,0 +1,163 @@
+// The verifier: a submitted demo replayed headless with the game's own code,
+// frame by frame without drawing, and the entry taken from the replayed game.
+#include "server/verify.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "replay/demo.h"
+#include "replay/session.h"
+#include "server/table_game.h"
+
+namespace vel::table {
+namespace {
+
+Verdict rejected(std::string reason, std::string detail) {
+  Verdict v;
+  v.reason = std::move(reason);
+  v.detail = std::move(detail);
+  return v;
+}
+
+// What the replay saw of the demo's first game.
+struct Watch {
+  int64_t gameStart = -1;   // the first frame of the first game
+  int64_t gameEnd = -1;     // the frame it ended in
+  int64_t secondGame = -1;  // the first frame of a second game
+  bool prompted = false;    // the name prompt showed when it ended
+  bool named = false;
+  std::string name;
+  int32_t score = 0;
+  int32_t level = 0;
+  bool checksumTaken = false;
+  uint64_t checksum = 0;
+};
+
+std::string typedName(const WorldState& w) {
+  const int32_t length = std::clamp<int32_t>(w.nameLength, 0, kNameBufferBytes);
+  std::string name;
+  for (int32_t i = 0; i < length; ++i) {
+    const auto c = static_cast<char>(w.nameBuffer[i]);
+    name += c >= 0x21 && c <= 0x7E ? c : ' ';
+  }
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+Verdict verifyDemo(const Submission& submission) {
+  return verifyDemo(submission, ReplayMode{});
+}
+
+Verdict verifyDemo(const Submission& submission, const ReplayMode& mode) {
+  // Checked again: the verdict must not rest on a caller having checked.
+  Script script;
+  Problem problem;
+  if (!readTableGame(submission.text, script, problem)) {
+    return rejected(problem.title, problem.detail);
+  }
+  const int64_t endFrame = script.demo.endFrame;
+
+  HeadlessSession session;
+  if (!mode.drawing) session.withoutDrawing();
+  // A table game starts as on a fresh install, and what it saves is nobody's.
+  session.program->savesInMemory = true;
+  session.program->soundBank.soundOn = script.demo.soundOn ? 1 : 0;
+  session.traceTo(mode.trace, false);
+  session.setScript(script.events, endFrame);
+
+  Watch watch;
+  session.program->onNameEntered = [&watch](const WorldState& w) {
+    // Only the first game's name counts; a second game has stopped the run.
+    if (watch.named || watch.gameEnd < 0) return;
+    watch.named = true;
+    watch.name = typedName(w);
+    watch.score = w.score;
+    watch.level = w.level + 1;
+  };
+  bool onTitleBefore = true;
+  session.onFrame = [&](int64_t frame) {
+    const WorldState& w = session.program->game.world;
+    const bool onTitle = w.onTitleScreen != 0;
+    if (!onTitle && onTitleBefore) {
+      if (watch.gameStart < 0) {
+        watch.gameStart = frame;
+      } else if (watch.secondGame < 0) {
+        // The second game starts from where the first left the level: it
+        // cannot count, and the demo is no table game. Nothing more to see.
+        watch.secondGame = frame;
+        session.setScript({}, frame);
+      }
+    }
+    if (onTitle && !onTitleBefore && watch.gameEnd < 0) {
+      watch.gameEnd = frame;
+      watch.prompted = w.enteringName != 0;
+    }
+    onTitleBefore = onTitle;
+    if (frame == endFrame) {
+      watch.checksumTaken = true;
+      watch.checksum = worldChecksum(frame, *session.program);
+    }
+  };
+  const int exitCode = session.run();
+  if (mode.trace != nullptr) std::fflush(mode.trace);
+
+  if (watch.secondGame >= 0) {
+    return rejected(
+        "Kein Spiel für die Bestenliste: Die Aufzeichnung enthält ein zweites Spiel; es zählt "
+        "nur ein Spiel von einem frischen Start an.",
+        "a second game starts at frame " + std::to_string(watch.secondGame) +
+            "; a table game holds only the first game of a session");
+  }
+  if (exitCode != 0 && !watch.checksumTaken) {
+    return rejected("Die Prüfung ist gescheitert: Das Spiel ließ sich nicht starten.",
+                    "the game did not start (exit code " + std::to_string(exitCode) + ")");
+  }
+  if (!watch.checksumTaken || watch.checksum != script.demo.checksum) {
+    Verdict v = rejected("Die Aufzeichnung weicht ab (Bild " + std::to_string(endFrame) + ").",
+                         watch.checksumTaken
+                             ? "the world at frame " + std::to_string(endFrame) +
+                                   " differs from the demo's " + "(checksum " +
+                                   checksumText(watch.checksum) + ", the demo says " +
+                                   checksumText(script.demo.checksum) + ")"
+                             : "the game ended at frame " + std::to_string(session.framesRun - 1) +
+                                   ", before the demo's last frame " + std::to_string(endFrame));
+    v.differsAt = endFrame;
+    return v;
+  }
+  if (watch.gameStart < 0 || watch.gameEnd < 0) {
+    return rejected("Kein beendetes Spiel: In der Aufzeichnung endet kein Spiel.",
+                    watch.gameStart < 0 ? "no game starts in the demo"
+                                        : "the game is still running at the demo's last frame " +
+                                              std::to_string(endFrame));
+  }
+  if (!watch.prompted) {
+    return rejected("Kein Name: Das Spiel endete mit zu wenigen Punkten für die Namenseingabe.",
+                    "the game ended at frame " + std::to_string(watch.gameEnd) +
+                        " with too few points for the name prompt");
+  }
+  if (!watch.named || watch.name.empty()) {
+    return rejected("Kein Name: Am Ende des Spiels wurde kein Name eingegeben.",
+                    watch.named ? "the name typed at the prompt is empty"
+                                : "the demo ends before a name was entered at the prompt");
+  }
+
+  Verdict v;
+  v.accepted = true;
+  v.name = watch.name;
+  v.score = watch.score;
+  v.level = watch.level;
+  v.frames = watch.gameEnd - watch.gameStart + 1;
+  // The keys of frames up to the one the game ended in were pressed in play;
+  // those after it were typed at the prompt.
+  const auto beforePrompt =
+      std::find_if(script.events.begin(), script.events.end(),
+                   [&watch](const ScriptEvent& e) { return e.frame > watch.gameEnd; });
+  v.eventsBeforePrompt = beforePrompt - script.events.begin();
+  v.playHash = playHashOfEvents(script, v.eventsBeforePrompt);
+  return v;
+}
+
+}  // namespace vel::table
