@@ -10,7 +10,7 @@
 namespace vel::table {
 
 // Limits held before anything is replayed.
-inline constexpr size_t kMaxBodyBytes = 256 * 1024;
+inline constexpr size_t kMaxBodyBytes = size_t{256} * 1024;
 inline constexpr int64_t kMaxFrames = 216000;  // an hour of play
 inline constexpr size_t kMaxKeyLines = 100000;
 
