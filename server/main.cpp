@@ -51,6 +51,8 @@ before it counts, and the table shows what the replayed game produced.
   --lease SECONDS      how long a verifier holds a job before another may take
                        it (default 300)
   --max-connections N  connections served at once (default 1000)
+  --client-timeout SECONDS
+                       drop a connection silent this long (default 15)
   --trust-proxy        behind a reverse proxy on this machine: rate limits
                        count the client the proxy names in X-Real-IP
   --help               show this and exit
@@ -190,6 +192,11 @@ int main(int argc, char** argv) {
         return usageError("--max-connections needs a number");
       }
       http.maxConnections = static_cast<unsigned>(n);
+    } else if (option == "--client-timeout") {
+      if (!value(text) || !number(text, 1, 3600, n)) {
+        return usageError("--client-timeout needs a number of seconds");
+      }
+      http.timeoutSeconds = static_cast<unsigned>(n);
     } else if (option == "--trust-proxy") {
       http.trustProxy = true;
     } else {

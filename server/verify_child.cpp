@@ -134,6 +134,9 @@ size_t addressSpaceBytes() {
          static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// How much lower the child's CPU priority is than the server's.
+constexpr int kChildNiceness = 10;
+
 [[noreturn]] void runChild(int fd, const Submission& submission, const VerifyLimits& limits) {
   // Nothing of the parent's but the pipe: no database, no socket, no other
   // child's pipe stays open here.
@@ -142,6 +145,9 @@ size_t addressSpaceBytes() {
     fd = 3;
   }
   ::close_range(4, ~0U, 0);
+  // Replays queue behind the server's answers: a submission waits for its
+  // verdict anyway, a client for its answer should not.
+  ::setpriority(PRIO_PROCESS, 0, kChildNiceness);
   // The server's handlers are not this process's.
   ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);

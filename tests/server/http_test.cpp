@@ -3,6 +3,7 @@
 // queue's room), the answers' form, the page's files, and CORS.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -161,6 +162,29 @@ TEST(TableHttp, LetsOnlyTheNamedOriginCallTheApi) {
                     {"Origin: https://vel.example", "Access-Control-Request-Method: DELETE"});
   EXPECT_EQ(preflight.status, 204);
   EXPECT_NE(preflight.header("access-control-allow-methods").find("DELETE"), std::string::npos);
+}
+
+// A client that sends half a request and then nothing is dropped, and no
+// more connections are held than allowed: the ones over are closed at once.
+TEST(TableHttp, DropsSilentClientsAndBoundsTheConnections) {
+  FreshDatabase database(table::Dialect::kSqlite);
+  const TableProcess table(VEL_TABLE, database.url(),
+                           {"--client-timeout", "1", "--max-connections", "2"});
+  ASSERT_TRUE(table.running());
+  const int first = table.open();
+  const int second = table.open();
+  ASSERT_TRUE(table.sendText(first, "POST /api/v1/submissions HTTP/1.1\r\nHost: x\r\n"));
+  ASSERT_TRUE(table.sendText(second, "GET /healthz HTTP/1.1\r\n"));
+  // The third is over the bound: closed without an answer.
+  const int third = table.open();
+  EXPECT_EQ(table.waitClosed(third, 5000), 0);
+  // The silent ones are closed after their second.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(table.waitClosed(first, 10000), 0);
+  EXPECT_EQ(table.waitClosed(second, 10000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // And the server answers the next client.
+  EXPECT_EQ(table.request("GET", "/healthz").status, 200);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -121,9 +122,20 @@ TableProcess::TableProcess(const std::string& program, const std::string& db,
 
 TableProcess::~TableProcess() {
   if (pid_ <= 0) return;
+  // A server stops on SIGTERM (systemd's stop), promptly.
   ::kill(pid_, SIGTERM);
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ADD_FAILURE() << "vel-table did not stop on SIGTERM";
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "vel-table ended with " << status;
 }
 
 int64_t TableProcess::residentKb() const {
@@ -131,6 +143,35 @@ int64_t TableProcess::residentKb() const {
 }
 int64_t TableProcess::peakKb() const {
   return statusField(pid_, "VmHWM");
+}
+
+int TableProcess::open() const {
+  return connectTo(port_);
+}
+
+bool TableProcess::sendText(int fd, const std::string& text) const {
+  return sendAll(fd, text.data(), text.size());
+}
+
+int64_t TableProcess::waitClosed(int fd, int ms) const {
+  int64_t received = 0;
+  char buffer[4096];
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd wait{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+      ::close(fd);
+      return received;
+    }
+    received += got;
+  }
 }
 
 HttpReply TableProcess::raw(const std::string& text) const {

@@ -43,6 +43,11 @@ class TableProcess {
                     const std::vector<std::string>& headers = {}) const;
   // A body of `total` bytes sent in chunks of Transfer-Encoding: chunked.
   HttpReply chunked(const std::string& path, int64_t total) const;
+  // A bare connection, text sent on it, and how many bytes came back before
+  // the server closed it (-1 when it stayed open `ms` milliseconds).
+  int open() const;
+  bool sendText(int fd, const std::string& text) const;
+  int64_t waitClosed(int fd, int ms) const;
   // Sends the text as it is and reads the reply.
   HttpReply raw(const std::string& text) const;
 
