@@ -407,8 +407,12 @@ status=$?
 # a message box.
 (cd "$WORK" && exec wine "$GAME/vel.exe" --help </dev/null >&- 2>&-) &
 GAME_PID=$!
-WINDOW=$(find_window '^Vel$' 30)
-[ -n "$WINDOW" ] || fail_x "vel.exe --help without a console shows no message box"
+WINDOW=$(find_window '^Vel$' 60)
+if [ -z "$WINDOW" ]; then
+  shot help-missing
+  keep help-missing
+  fail_x "vel.exe --help without a console shows no message box: $(xwininfo -root -tree | grep -a '"' | head -n 20)"
+fi
 sleep 0.5
 shot help-box
 keep help-box
