@@ -403,16 +403,17 @@ err=$(cd "$WORK" && wine "$GAME/vel.exe" --bogus 2>&1 >/dev/null)
 status=$?
 [ "$status" = 2 ] && grep -q "unrecognised option '--bogus'" <<<"$err" ||
   fail_x "vel.exe --bogus: \"$err\", status $status"
-# Started without a console (from Explorer or a shortcut) the help shows in
-# a message box.
-(cd "$WORK" && exec wine "$GAME/vel.exe" --help </dev/null >&- 2>&-) &
-GAME_PID=$!
-WINDOW=$(find_window '^Vel$' 60)
-if [ -z "$WINDOW" ]; then
-  shot help-missing
-  keep help-missing
-  fail_x "vel.exe --help without a console shows no message box: $(xwininfo -root -tree | grep -a '"' | head -n 20)"
-fi
+# Started without a console (from Explorer or a shortcut: start.exe runs it
+# through the shell as they do, with no standard handles, and hands back its
+# exit status) the help shows in a message box.
+without_console() {
+  (cd "$WORK" && exec wine start /wait "$(winepath -w "$GAME/vel.exe")" "$@") \
+    </dev/null >/dev/null 2>&1 &
+  GAME_PID=$!
+}
+without_console --help
+WINDOW=$(find_window '^Vel$' 30)
+[ -n "$WINDOW" ] || fail_x "vel.exe --help without a console shows no message box"
 sleep 0.5
 shot help-box
 keep help-box
@@ -453,8 +454,7 @@ grep -q "ran true" "$WORK/replay.log" || fail_x "vel-replay.exe did not say the 
 refused_in_box() {
   local name=$1
   shift
-  (cd "$WORK" && exec wine "$GAME/vel.exe" "$@" </dev/null >&- 2>&-) &
-  GAME_PID=$!
+  without_console "$@"
   WINDOW=$(find_window '^Vel$' 30)
   [ -n "$WINDOW" ] || fail_x "vel.exe $* without a console shows no message box"
   sleep 0.5
@@ -466,7 +466,7 @@ refused_in_box() {
   GAME_PID=""
   [ "$status" = 2 ] || fail_x "vel.exe $* in a message box exited with $status, not 2"
 }
-refused_in_box box-record --record "$DEMOS/kein Ordner/x.demo"
+refused_in_box box-record --record "$(winepath -w "$DEMOS")\\kein Ordner\\x.demo"
 refused_in_box box-demo "$(winepath -w "$DEMOS/kaputt-Ø.demo")"
 echo "demos: refused in a message box without a console"
 
