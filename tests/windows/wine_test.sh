@@ -657,7 +657,8 @@ uninstall_pages() {
   (cd "$WORK" && LC_ALL=$locale LANG=$locale exec wine "$program") >"$WORK/setup.log" 2>&1
   # It goes on from a copy of itself, no child of ours.
   GAME_PID=""
-  WINDOW=$(find_window "^$title\$" 60)
+  # Its title ends in the space of an empty page caption.
+  WINDOW=$(find_window "^$title *\$" 60)
   [ -n "$WINDOW" ] || fail_x "the uninstaller ($locale) shows no window titled \"$title\""
   sleep 1
   shot "$name-confirm"
