@@ -664,7 +664,12 @@ uninstall_pages() {
   shot "$name-confirm"
   keep "$name-confirm"
   press Return
-  wait_gone "$folder/uninstall.exe"
+  # Its window stays up until Close, so not wait_gone: wineserver -w would
+  # wait for that.
+  for _ in $(seq 100); do
+    [ -e "$folder/uninstall.exe" ] || break
+    sleep 0.2
+  done
   sleep 1
   shot "$name-done"
   keep "$name-done"
