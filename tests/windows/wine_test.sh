@@ -403,10 +403,15 @@ err=$(cd "$WORK" && wine "$GAME/vel.exe" --bogus 2>&1 >/dev/null)
 status=$?
 [ "$status" = 2 ] && grep -q "unrecognised option '--bogus'" <<<"$err" ||
   fail_x "vel.exe --bogus: \"$err\", status $status"
-# Started without a console (from Explorer or a shortcut) the help shows in
-# a message box.
-(cd "$WORK" && exec wine "$GAME/vel.exe" --help </dev/null >&- 2>&-) &
-GAME_PID=$!
+# Started without a console (from Explorer or a shortcut: start.exe runs it
+# through the shell as they do, with no standard handles, and hands back its
+# exit status) the help shows in a message box.
+without_console() {
+  (cd "$WORK" && exec wine start /wait "$(winepath -w "$GAME/vel.exe")" "$@") \
+    </dev/null >/dev/null 2>&1 &
+  GAME_PID=$!
+}
+without_console --help
 WINDOW=$(find_window '^Vel$' 30)
 [ -n "$WINDOW" ] || fail_x "vel.exe --help without a console shows no message box"
 sleep 0.5
@@ -449,8 +454,7 @@ grep -q "ran true" "$WORK/replay.log" || fail_x "vel-replay.exe did not say the 
 refused_in_box() {
   local name=$1
   shift
-  (cd "$WORK" && exec wine "$GAME/vel.exe" "$@" </dev/null >&- 2>&-) &
-  GAME_PID=$!
+  without_console "$@"
   WINDOW=$(find_window '^Vel$' 30)
   [ -n "$WINDOW" ] || fail_x "vel.exe $* without a console shows no message box"
   sleep 0.5
@@ -462,7 +466,7 @@ refused_in_box() {
   GAME_PID=""
   [ "$status" = 2 ] || fail_x "vel.exe $* in a message box exited with $status, not 2"
 }
-refused_in_box box-record --record "$DEMOS/kein Ordner/x.demo"
+refused_in_box box-record --record "$(winepath -w "$DEMOS")\\kein Ordner\\x.demo"
 refused_in_box box-demo "$(winepath -w "$DEMOS/kaputt-Ø.demo")"
 echo "demos: refused in a message box without a console"
 
@@ -653,13 +657,19 @@ uninstall_pages() {
   (cd "$WORK" && LC_ALL=$locale LANG=$locale exec wine "$program") >"$WORK/setup.log" 2>&1
   # It goes on from a copy of itself, no child of ours.
   GAME_PID=""
-  WINDOW=$(find_window "^$title\$" 60)
+  # Its title ends in the space of an empty page caption.
+  WINDOW=$(find_window "^$title *\$" 60)
   [ -n "$WINDOW" ] || fail_x "the uninstaller ($locale) shows no window titled \"$title\""
   sleep 1
   shot "$name-confirm"
   keep "$name-confirm"
   press Return
-  wait_gone "$folder/uninstall.exe"
+  # Its window stays up until Close, so not wait_gone: wineserver -w would
+  # wait for that.
+  for _ in $(seq 100); do
+    [ -e "$folder/uninstall.exe" ] || break
+    sleep 0.2
+  done
   sleep 1
   shot "$name-done"
   keep "$name-done"
