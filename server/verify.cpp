@@ -21,16 +21,13 @@ Verdict rejected(std::string reason, std::string detail) {
 
 // What the replay saw of the demo's first game.
 struct Watch {
-  int64_t gameStart = -1;   // the first frame of the first game
-  int64_t gameEnd = -1;     // the frame it ended in
-  int64_t secondGame = -1;  // the first frame of a second game
-  bool prompted = false;    // the name prompt showed when it ended
+  int64_t gameStart = -1;  // the first frame of the first game
+  int64_t gameEnd = -1;    // the frame it ended in
+  bool prompted = false;   // the name prompt showed when it ended
   bool named = false;
   std::string name;
   int32_t score = 0;
   int32_t level = 0;
-  bool checksumTaken = false;
-  uint64_t checksum = 0;
 };
 
 std::string typedName(const WorldState& w) {
@@ -69,8 +66,10 @@ Verdict verifyDemo(const Submission& submission, const ReplayMode& mode) {
   session.setScript(script.events, endFrame);
 
   Watch watch;
+  DemoChecker checker(script.demo);
   session.program->onNameEntered = [&watch](const WorldState& w) {
-    // Only the first game's name counts; a second game has stopped the run.
+    // Only the first game's name counts: a second game starts from the level
+    // the first reached, which is no fresh start.
     if (watch.named || watch.gameEnd < 0) return;
     watch.named = true;
     watch.name = typedName(w);
@@ -81,50 +80,42 @@ Verdict verifyDemo(const Submission& submission, const ReplayMode& mode) {
   session.onFrame = [&](int64_t frame) {
     const WorldState& w = session.program->game.world;
     const bool onTitle = w.onTitleScreen != 0;
-    if (!onTitle && onTitleBefore) {
-      if (watch.gameStart < 0) {
-        watch.gameStart = frame;
-      } else if (watch.secondGame < 0) {
-        // The second game starts from where the first left the level: it
-        // cannot count, and the demo is no table game. Nothing more to see.
-        watch.secondGame = frame;
-        session.setScript({}, frame);
-      }
-    }
+    if (!onTitle && onTitleBefore && watch.gameStart < 0) watch.gameStart = frame;
     if (onTitle && !onTitleBefore && watch.gameEnd < 0) {
       watch.gameEnd = frame;
       watch.prompted = w.enteringName != 0;
     }
     onTitleBefore = onTitle;
-    if (frame == endFrame) {
-      watch.checksumTaken = true;
-      watch.checksum = worldChecksum(frame, *session.program);
-    }
+    // The whole demo is checked, a later game included: its check lines and
+    // its end line prove every frame the first game was played in.
+    checker.afterFrame(frame, *session.program);
+    if (checker.differsAt() >= 0) session.setScript({}, frame);
   };
   const int exitCode = session.run();
   if (mode.trace != nullptr) std::fflush(mode.trace);
 
-  if (watch.secondGame >= 0) {
-    return rejected(
-        "Kein Spiel für die Bestenliste: Die Aufzeichnung enthält ein zweites Spiel; es zählt "
-        "nur ein Spiel von einem frischen Start an.",
-        "a second game starts at frame " + std::to_string(watch.secondGame) +
-            "; a table game holds only the first game of a session");
+  if (checker.differsAt() >= 0) {
+    const int64_t at = checker.differsAt();
+    Verdict v =
+        rejected("Die Aufzeichnung weicht ab ab Bild " + std::to_string(at) + ".",
+                 "the world at frame " + std::to_string(at) +
+                     " differs from the demo's (checksum " + checksumText(checker.checksumSeen()) +
+                     ", the demo says " + checksumText(checker.checksumExpected()) + ")");
+    v.differsAt = at;
+    return v;
   }
-  if (exitCode != 0 && !watch.checksumTaken) {
-    return rejected("Die Prüfung ist gescheitert: Das Spiel ließ sich nicht starten.",
-                    "the game did not start (exit code " + std::to_string(exitCode) + ")");
-  }
-  if (!watch.checksumTaken || watch.checksum != script.demo.checksum) {
-    Verdict v = rejected("Die Aufzeichnung weicht ab (Bild " + std::to_string(endFrame) + ").",
-                         watch.checksumTaken
-                             ? "the world at frame " + std::to_string(endFrame) +
-                                   " differs from the demo's " + "(checksum " +
-                                   checksumText(watch.checksum) + ", the demo says " +
-                                   checksumText(script.demo.checksum) + ")"
-                             : "the game ended at frame " + std::to_string(session.framesRun - 1) +
-                                   ", before the demo's last frame " + std::to_string(endFrame));
-    v.differsAt = endFrame;
+  if (!checker.endTrue()) {
+    if (exitCode != 0 && checker.trueTo() < 0) {
+      return rejected("Die Prüfung ist gescheitert: Das Spiel ließ sich nicht starten.",
+                      "the game did not start (exit code " + std::to_string(exitCode) + ")");
+    }
+    // The game ended (Escape) before the demo's last frame: what follows
+    // could not be checked, so neither can the demo.
+    Verdict v =
+        rejected("Die Aufzeichnung weicht ab ab Bild " + std::to_string(session.framesRun) + ".",
+                 "the game ended at frame " + std::to_string(session.framesRun - 1) +
+                     ", before the demo's last frame " + std::to_string(endFrame));
+    v.differsAt = session.framesRun;
     return v;
   }
   if (watch.gameStart < 0 || watch.gameEnd < 0) {

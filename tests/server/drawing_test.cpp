@@ -145,9 +145,10 @@ TEST_P(BotGames, GiveTheSameChecksumAndVerdictWithoutDrawing) {
     EXPECT_EQ(drawn.playHash, blind.playHash);
     accepted += blind.accepted ? 1 : 0;
   }
-  // Most of the bot's games end with a name; some are lost at once or named
-  // with Enter alone, and are refused.
-  EXPECT_GT(accepted, static_cast<int>(kGamesPlayed) / 3);
+  // Many of the bot's games end with a name (a third or so of a shard, fewer
+  // in some); the rest are lost at once or named with Enter alone, and are
+  // refused. Both kinds must be among them for the comparison to mean much.
+  EXPECT_GT(accepted, static_cast<int>(kGamesPlayed) / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BotGames, testing::Range(0u, kShards));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The table server under the load of 1000 submissions at once, from 1000
-# clients, while the table is fetched alongside: every answer must be a 2xx,
+# The table server under the load of many submissions at once (1000 unless
+# VEL_LOAD_AT_ONCE says otherwise), each from a client of its own, while the table is fetched alongside: every answer must be a 2xx,
 # or a 429 or 503 with Retry-After, and no verifier may run two replays at
 # once (never more verifier processes than --workers). The load tool prints
 # the times to the answers and the verifiers' memory; they are figures to
@@ -56,15 +56,16 @@ for seed in 1 3 7; do
 done
 
 WORKERS=2
+AT_ONCE=${VEL_LOAD_AT_ONCE:-1000}
 PORT=$(free_port) || fail "no free port"
 "$BUILD/vel-table" --listen "127.0.0.1:$PORT" --db "$DB" --workers "$WORKERS" --trust-proxy \
   --max-connections 1100 >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 wait_healthy "http://127.0.0.1:$PORT" 30 "$SERVER_PID" || fail "the server did not come up"
 
-echo "-- 1000 submissions at once, $WORKERS verifiers, $BACKEND"
-"$BUILD/vel-table-load" --url "http://127.0.0.1:$PORT" --demos "$WORK/demos" --submissions 1000 \
-  --concurrency 1000 --clients 1000 --get-connections 4 --server-pid "$SERVER_PID" >"$WORK/load.log" 2>&1
+echo "-- $AT_ONCE submissions at once, $WORKERS verifiers, $BACKEND"
+"$BUILD/vel-table-load" --url "http://127.0.0.1:$PORT" --demos "$WORK/demos" --submissions "$AT_ONCE" \
+  --concurrency "$AT_ONCE" --clients "$AT_ONCE" --get-connections 4 --server-pid "$SERVER_PID" >"$WORK/load.log" 2>&1
 status=$?
 cat "$WORK/load.log"
 [ "$status" -eq 0 ] || fail "the load tool found faults (status $status)"

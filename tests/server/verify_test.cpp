@@ -96,19 +96,59 @@ TEST(Verifier, ARealTableGameIsAcceptedWithTheNameAndScoreTheGamePutInItsTable) 
   EXPECT_EQ(g.verdict.playHash.size(), 64u);
 }
 
-TEST(Verifier, AChangedKeyIsRejectedAtTheFrameItIsFoundAt) {
+TEST(Verifier, AChangedKeyIsRejectedAtTheFirstCheckedFrameThatDiffers) {
   const Game& g = game();
-  // A key of the play a frame later: the game goes another way.
-  const std::string& key = g.keys.at(g.keys.size() / 2);
-  const std::string moved = std::to_string(frameOf(key) + 1) + key.substr(key.find(' '));
-  const Verdict v = verified(replaced(g.demo, "\n" + key + "\n", "\n" + moved + "\n"));
-  EXPECT_FALSE(v.accepted);
   Script script;
   ScriptError error;
   ASSERT_TRUE(parseScript(g.demo, script, error));
-  EXPECT_EQ(v.differsAt, script.demo.endFrame);
-  EXPECT_EQ(v.reason,
-            "Die Aufzeichnung weicht ab (Bild " + std::to_string(script.demo.endFrame) + ").");
+  const int64_t end = script.demo.endFrame;
+  // A key of the play a frame later: the game goes another way.
+  const std::string& key = g.keys.at(g.keys.size() / 2);
+  const int64_t keyFrame = frameOf(key);
+  const std::string moved = std::to_string(keyFrame + 1) + key.substr(key.find(' '));
+  // The fixture is of the first format, with the end line alone to check; the
+  // same game recorded today carries a check line every so many frames.
+  const std::string checked = recordTableGame(g.keys, end);
+  ASSERT_NE(checked.find("\ncheck "), std::string::npos);
+  // The world goes astray at the moved key; the first check line at or
+  // after it is where that is seen.
+  const int64_t firstCheckAfter = (keyFrame / kDemoCheckInterval + 1) * kDemoCheckInterval;
+  const struct {
+    const char* what;
+    std::string demo;
+    int64_t earliest;
+    int64_t latest;
+  } cases[] = {
+      {"the end line alone", g.demo, end, end},
+      {"check lines", checked, firstCheckAfter, end - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(verified(c.demo).accepted);
+    const Verdict v = verified(replaced(c.demo, "\n" + key + "\n", "\n" + moved + "\n"));
+    EXPECT_FALSE(v.accepted);
+    EXPECT_GE(v.differsAt, c.earliest) << v.detail;
+    EXPECT_LE(v.differsAt, c.latest) << v.detail;
+    EXPECT_EQ(v.reason, "Die Aufzeichnung weicht ab ab Bild " + std::to_string(v.differsAt) + ".");
+  }
+}
+
+TEST(Verifier, OnlyTheFirstGameOfADemoCounts) {
+  const Game& g = game();
+  const int64_t at = g.firstNameFrame();
+  // A second game after the name: it starts from the level the first reached,
+  // so it is no fresh start and counts for nothing, but the demo is whole.
+  const Verdict v =
+      verified(recordTableGame(plus(g.keys, {std::to_string(at + 300) + " down space",
+                                             std::to_string(at + 302) + " up space",
+                                             std::to_string(at + 330) + " down left"}),
+                               at + 900));
+  ASSERT_TRUE(v.accepted) << v.detail;
+  EXPECT_EQ(v.name, g.verdict.name);
+  EXPECT_EQ(v.score, g.verdict.score);
+  EXPECT_EQ(v.level, g.verdict.level);
+  EXPECT_EQ(v.frames, g.verdict.frames);
+  EXPECT_EQ(v.playHash, g.verdict.playHash);
 }
 
 TEST(Verifier, TheSamePlayUnderAnotherNameHasTheSamePlayHash) {
@@ -180,11 +220,6 @@ std::vector<Refusal> refusals() {
       {"a body over 256 KiB", big, 413, "Die Aufzeichnung ist zu groß", "more than 262144"},
       {"a last frame past an hour", cut + "end 216001 0123456789abcdef\n", 422,
        "Die Aufzeichnung ist zu lang", "past frame 216000"},
-      {"a second game after the first",
-       recordTableGame(plus(g.keys, {std::to_string(at + 300) + " down space",
-                                     std::to_string(at + 302) + " up space"}),
-                       at + 400),
-       0, "Kein Spiel für die Bestenliste", "a second game starts at frame"},
       {"no name typed (Enter alone)",
        recordTableGame(plus(g.play(), {std::to_string(at) + " down enter"}), at + 20), 0,
        "Kein Name", "name typed at the prompt is empty"},

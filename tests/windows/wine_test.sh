@@ -360,7 +360,7 @@ cmp -s "$SEED/Level.sav" "$GAME/Level.sav" || fail_x "Level.sav does not hold th
 [ -s "$GAME/settings.txt" ] || fail_x "no settings.txt written in $GAME by vel.exe"
 left=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics \
   -e Sounds -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt \
-  -e last-session.demo)
+  -e last-session.demo -e vel.lock)
 [ -z "$left" ] || fail_x "the save left behind: $left"
 [ -e "$USER_SAVES" ] && [ -n "$(ls -A "$USER_SAVES")" ] &&
   fail_x "the portable game wrote into %APPDATA%\\vel: $(ls -A "$USER_SAVES")"
