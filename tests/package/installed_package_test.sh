@@ -88,7 +88,8 @@ for file in HighscoreNames.sav settings.txt 'last\-session.demo' vel.lock; do
   grep -qF -- "$file" "$WORK/vel.6" || fail "the manual page does not name $file"
 done
 # Every level holds the same ten eggs; no description may promise more.
-for text in "$METAINFO" <(dpkg-deb -f "$DEB" Description); do
+dpkg-deb -f "$DEB" Description >"$WORK/description"
+for text in "$METAINFO" "$WORK/description"; do
   grep -q 'ten eggs' "$text" || fail "a package description does not say a level holds ten eggs"
   if grep -q 'more eggs' "$text"; then fail "a package description promises more eggs per level"; fi
 done
