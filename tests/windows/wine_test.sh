@@ -608,13 +608,23 @@ wait_window_gone() {
   return 1
 }
 
+# The installer speaks the system's language, and the player's folders hold
+# a name beyond ASCII: both need the locales it is tried in, which a fresh
+# machine has not generated. They are made for this test alone.
+LOCALES=$WORK/locales
+mkdir -p "$LOCALES"
+for language in de_DE en_US; do
+  localedef -i "$language" -f UTF-8 "$LOCALES/$language.UTF-8" 2>>"$WORK/localedef.log" ||
+    fail_x "cannot make the locale $language.UTF-8: $(tail -n 3 "$WORK/localedef.log")"
+done
+
 # setup_pages LOCALE NAME TITLE FOLDER ARGS...: vel-setup.exe in a system of
 # that language, page by page as a player sees them (NAME-PAGE.png each), its
 # window titled TITLE; the mode page shows the choice the command line made.
 setup_pages() {
   local locale=$1 name=$2 title=$3 folder=$4
   shift 4
-  (cd "$WORK" && LC_ALL=$locale LANG=$locale exec wine "$SETUP" "$@") >"$WORK/setup.log" 2>&1 &
+  (cd "$WORK" && LOCPATH=$LOCALES LC_ALL=$locale LANG=$locale exec wine "$SETUP" "$@") >"$WORK/setup.log" 2>&1 &
   GAME_PID=$!
   WINDOW=$(find_window "^$title\$" 60)
   [ -n "$WINDOW" ] || fail_x "vel-setup.exe ($locale) shows no window titled \"$title\": $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
@@ -654,7 +664,7 @@ uninstall_pages() {
   command=$(reg_value "$entry" UninstallString)
   program=$(sed -n 's/^"\(.*\)"$/\1/p' <<<"$command")
   [ -n "$program" ] || fail_x "the uninstall entry's command is not one quoted program: \"$command\""
-  (cd "$WORK" && LC_ALL=$locale LANG=$locale exec wine "$program") >"$WORK/setup.log" 2>&1
+  (cd "$WORK" && LOCPATH=$LOCALES LC_ALL=$locale LANG=$locale exec wine "$program") >"$WORK/setup.log" 2>&1
   # It goes on from a copy of itself, no child of ours.
   GAME_PID=""
   # Its title ends in the space of an empty page caption.
