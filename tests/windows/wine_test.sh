@@ -723,13 +723,24 @@ uninstall_pages de_DE.UTF-8 uninstall-de "Deinstallation von Vel" "$ALL_USERS" "
 removed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" 'HKLM\Software\Classes'
 echo "installer: in German for all users through its pages; the entry's own uninstaller removed it whole"
 
-# In English, for the current user, page by page; a demo opened as a
-# double-click opens it (ShellExecute, through the registered type): the
-# game watches it, and its verdict is the exit status.
+# In English, for the current user, page by page.
 setup_pages en_US.UTF-8 setup-en "Vel Setup" "$INSTALLED" /CurrentUser
 installed_whole "$MENU" "$key" "$INSTALLED" "Vel (without sound)" 'HKCU\Software\Classes'
 [ "$(reg_default 'HKCU\Software\Classes\Vel.Demo')" = "Vel demo" ] ||
   fail_x "the demo files' type is not named \"Vel demo\" in English"
+uninstall_pages en_US.UTF-8 uninstall-en "Vel Uninstall" "$INSTALLED" "$key"
+removed_whole "$MENU" "$key" "$INSTALLED" 'HKCU\Software\Classes'
+echo "installer: in English for the current user through its pages; uninstalled whole"
+
+# For all users, silently; uninstall.exe /S alone (no /AllUsers) knows the
+# mode and removes it whole.
+(cd "$WORK" && LC_ALL=en_US.UTF-8 wine "$SETUP" /AllUsers /S) >"$WORK/setup.log" 2>&1 ||
+  fail_x "vel-setup.exe /AllUsers /S failed"
+installed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" "Vel (without sound)" 'HKLM\Software\Classes'
+# A demo opened as a double-click opens it (ShellExecute, through the
+# registered type): the game watches it, and its verdict is the exit status.
+# Tried on the machine's type: Wine's ShellExecute reads only the machine's
+# classes, not the user's (Windows reads both).
 (cd "$WORK" && exec wine start /wait "$(winepath -w "$LINUX_DEMO")") >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 WINDOW=$(find_window '^Vel$' 60)
@@ -748,15 +759,7 @@ wait "$GAME_PID"
 status=$?
 GAME_PID=""
 [ "$status" = 0 ] || fail_x "the demo opened by a double-click did not run true (status $status)"
-uninstall_pages en_US.UTF-8 uninstall-en "Vel Uninstall" "$INSTALLED" "$key"
-removed_whole "$MENU" "$key" "$INSTALLED" 'HKCU\Software\Classes'
-echo "installer: in English for the current user through its pages; a demo file opened with the game; uninstalled whole"
-
-# For all users, silently; uninstall.exe /S alone (no /AllUsers) knows the
-# mode and removes it whole.
-(cd "$WORK" && LC_ALL=en_US.UTF-8 wine "$SETUP" /AllUsers /S) >"$WORK/setup.log" 2>&1 ||
-  fail_x "vel-setup.exe /AllUsers /S failed"
-installed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" "Vel (without sound)" 'HKLM\Software\Classes'
+echo "installer: a demo file opened with the game, through the registered type"
 uninstall=$(reg_value "$machine_key" QuietUninstallString)
 grep -q 'uninstall\.exe" /S$' <<<"$uninstall" || fail_x "no quiet uninstall: \"$uninstall\""
 (cd "$WORK" && wine "$ALL_USERS/uninstall.exe" /S) >"$WORK/setup.log" 2>&1 ||
