@@ -584,15 +584,15 @@ INSTALLED=$WINEPREFIX/drive_c/users/Jürgen/AppData/Local/Programs/Vel
 MENU=$APPDATA_UNIX/Microsoft/Windows/Start\ Menu/Programs
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
-# reg prints the user's name in the system's code page, not in UTF-8: it is
+# reg prints the user's name in the console's code page, not in UTF-8: it is
 # turned into UTF-8, so that a path read back can be handed to wine again.
 reg_value() {
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/.*REG_[A-Z_]* *//p' |
-    iconv -f WINDOWS-1252 -t UTF-8
+    iconv -f CP437 -t UTF-8
 }
 reg_default() {
   wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/.*REG_SZ *//p' |
-    iconv -f WINDOWS-1252 -t UTF-8
+    iconv -f CP437 -t UTF-8
 }
 # wait_gone PATH: until the uninstaller's copy of itself has removed PATH.
 wait_gone() {
