@@ -147,8 +147,11 @@ TEST_P(BotGames, GiveTheSameChecksumAndVerdictWithoutDrawing) {
   }
   // Many of the bot's games end with a name (a third or so of a shard, fewer
   // in some); the rest are lost at once or named with Enter alone, and are
-  // refused. Both kinds must be among them for the comparison to mean much.
-  EXPECT_GT(accepted, static_cast<int>(kGamesPlayed) / 4);
+  // refused. Both kinds must be among a whole shard for the comparison to
+  // mean much; the sanitizer build's two games may well both be refused.
+  if (kGamesPlayed == kGamesPerShard) {
+    EXPECT_GT(accepted, static_cast<int>(kGamesPlayed) / 4);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BotGames, testing::Range(0u, kShards));
