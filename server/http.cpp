@@ -26,6 +26,9 @@ struct Request {
   bool answered = false;
   bool tooLarge = false;
   std::string body;
+  // The answer to a submission, set by the thread that stored it while the
+  // connection waits suspended.
+  std::optional<Response> ready;
 };
 
 std::string header(MHD_Connection* connection, const char* name) {
@@ -78,11 +81,7 @@ Response guarded(const std::function<Response()>& work) {
     return work();
   } catch (const DatabaseError& error) {
     std::fprintf(stderr, "vel-table: %s\n", error.what());
-    Response response =
-        problem(503, "Die Datenbank antwortet gerade nicht, bitte später noch einmal",
-                "the database failed");
-    response.headers.emplace_back("Retry-After", "10");
-    return response;
+    return unavailable();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vel-table: %s\n", error.what());
     return problem(500, "Fehler im Server", "the server failed");
@@ -129,6 +128,13 @@ MHD_Result handle(void* self, MHD_Connection* connection, const char* url, const
     return send(connection, guarded([&] { return server->answer(method, path, connection); }),
                 options, api || path == "/healthz");
   }
+  if (request->ready) {
+    // Resumed: the submission is stored (or refused).
+    Response response = std::move(*request->ready);
+    request->ready.reset();
+    if (response.status == 202) server->submitted();
+    return send(connection, std::move(response), options, true);
+  }
   if (!request->submission || request->answered) {
     *uploadSize = 0;
     return MHD_YES;
@@ -154,10 +160,25 @@ MHD_Result handle(void* self, MHD_Connection* connection, const char* url, const
                         "the body is over " + std::to_string(kMaxBodyBytes) + " bytes"),
                 options, true);
   }
-  Response response =
-      guarded([&] { return server->service().submit(request->body, unixSeconds()); });
-  if (response.status == 202) server->submitted();
-  return send(connection, std::move(response), options, true);
+  // The connection waits without a thread while its submission is stored
+  // with others; the answer resumes it. Suspended before anything may
+  // resume it.
+  MHD_suspend_connection(connection);
+  const std::string body = std::move(request->body);
+  auto answer = [connection, request](Response response) {
+    request->ready = std::move(response);
+    MHD_resume_connection(connection);
+  };
+  try {
+    server->service().submit(body, unixSeconds(), answer);
+  } catch (const DatabaseError& error) {
+    std::fprintf(stderr, "vel-table: %s\n", error.what());
+    answer(unavailable());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vel-table: %s\n", error.what());
+    answer(problem(500, "Fehler im Server", "the server failed"));
+  }
+  return MHD_YES;
 }
 
 void completed(void* /*self*/, MHD_Connection* /*connection*/, void** state,
@@ -241,8 +262,8 @@ bool HttpServer::start(std::string& why) {
   // A pipe to wake the threads at stop: at the connection limit they no
   // longer watch the listening socket, whose shutdown is what wakes them
   // otherwise.
-  unsigned flags =
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC |
+                   MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
   if (found->ai_family == AF_INET6) flags |= MHD_USE_IPv6;
   daemon_ = MHD_start_daemon(flags, options_.port, nullptr, nullptr, &handle, this,
                              MHD_OPTION_SOCK_ADDR, found->ai_addr, MHD_OPTION_CONNECTION_LIMIT,

@@ -233,6 +233,14 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
 
+  // Before any thread, and before the database is opened, so that it holds
+  // nothing of the server's.
+  std::unique_ptr<VerifierLauncher> launcher;
+  if (!reverifyOnly && workers > 0) {
+    launcher = VerifierLauncher::start(static_cast<int>(workers));
+    if (!launcher) std::cerr << "vel-table: no launcher for the verifiers; the server forks them\n";
+  }
+
   std::unique_ptr<Store> store;
   try {
     store = std::make_unique<Store>(address, static_cast<int>(workers) + 8);
@@ -245,7 +253,10 @@ int main(int argc, char** argv) {
 
   Service service(*store, serviceOptions);
   Verifiers verifiers(
-      *store, [](const std::string& demo) { return verifyStored(demo, VerifyLimits{}); },
+      *store,
+      [&launcher](const std::string& demo, int worker) {
+        return verifyStored(demo, VerifyLimits{}, launcher.get(), worker);
+      },
       serviceOptions.build, lease);
   HttpServer server(service, http, [&verifiers] { verifiers.wake(); });
   std::string why;
@@ -273,6 +284,8 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&stopSignals, &received);
   std::cout << "vel-table: stopping" << std::endl;
+  // The submissions on their way to the disk are stored and answered first.
+  service.stop();
   server.stop();
   verifiers.stop();
   return 0;

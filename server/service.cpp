@@ -59,7 +59,15 @@ Response problem(int status, std::string_view title, std::string_view detail) {
   return response;
 }
 
-Verdict verifyStored(const std::string& demo, const VerifyLimits& limits) {
+Response unavailable() {
+  Response response = problem(503, "Die Datenbank antwortet gerade nicht, bitte später noch einmal",
+                              "the database failed");
+  response.headers.emplace_back("Retry-After", "10");
+  return response;
+}
+
+Verdict verifyStored(const std::string& demo, const VerifyLimits& limits,
+                     VerifierLauncher* launcher, int channel) {
   Submission submission;
   Problem refusal;
   if (!checkSubmission(demo, submission, refusal)) {
@@ -68,6 +76,7 @@ Verdict verifyStored(const std::string& demo, const VerifyLimits& limits) {
     verdict.detail = refusal.detail;
     return verdict;
   }
+  if (launcher != nullptr) return launcher->verify(channel, submission, limits);
   return verifyInChild(submission, limits);
 }
 
@@ -109,7 +118,7 @@ bool RateLimiter::take(const std::string& client, int64_t nowMs, int64_t& retryA
 }
 
 Service::Service(Store& store, const ServiceOptions& options)
-    : store_(store), options_(options), limiter_(options.ratePerMinute) {}
+    : store_(store), options_(options), limiter_(options.ratePerMinute), committer_(store) {}
 
 std::optional<Response> Service::admit(const std::string& client, int64_t nowMs) {
   int64_t retryAfter = 0;
@@ -139,21 +148,27 @@ std::optional<int64_t> Service::samePlay(const Submission& submission) {
   return std::nullopt;
 }
 
-Response Service::submit(std::string_view body, int64_t now) {
+Response Service::submitted(int64_t id, int64_t now) {
+  Response response = jsonResponse(200, {{"id", id}, {"status", "known"}});
+  if (std::optional<SubmissionState> state = store_.submission(id, now)) {
+    response.body = dump({{"id", id}, {"status", state->status}});
+  }
+  response.headers.emplace_back("Location", "/api/v1/submissions/" + std::to_string(id));
+  return response;
+}
+
+void Service::submit(std::string_view body, int64_t now,
+                     const std::function<void(Response)>& done) {
   Submission submission;
   Problem refusal;
   if (!checkSubmission(body, submission, refusal)) {
-    return problem(refusal.status, refusal.title, refusal.detail);
+    done(problem(refusal.status, refusal.title, refusal.detail));
+    return;
   }
-  auto known = [&](int64_t id) {
-    Response response = jsonResponse(200, {{"id", id}, {"status", "known"}});
-    if (std::optional<SubmissionState> state = store_.submission(id, now)) {
-      response.body = dump({{"id", id}, {"status", state->status}});
-    }
-    response.headers.emplace_back("Location", "/api/v1/submissions/" + std::to_string(id));
-    return response;
-  };
-  if (std::optional<int64_t> id = store_.findDemo(submission.demoHash)) return known(*id);
+  if (std::optional<int64_t> id = store_.findDemo(submission.demoHash)) {
+    done(submitted(*id, now));
+    return;
+  }
   if (std::optional<int64_t> entry = samePlay(submission)) {
     Response response =
         problem(409,
@@ -164,14 +179,31 @@ Response Service::submit(std::string_view body, int64_t now) {
     json document = json::parse(response.body);
     document["entry"] = *entry;
     response.body = dump(document);
-    return response;
+    done(std::move(response));
+    return;
   }
-  const std::string token = newToken();
-  const Store::Added added = store_.add(submission, sha256Hex(token), now);
-  if (!added.created) return known(added.id);
-  Response response = jsonResponse(202, {{"id", added.id}, {"status", "queued"}, {"token", token}});
-  response.headers.emplace_back("Location", "/api/v1/submissions/" + std::to_string(added.id));
-  return response;
+  std::string token = newToken();
+  std::string tokenHash = sha256Hex(token);
+  committer_.add(std::move(submission), std::move(tokenHash), now,
+                 [this, token = std::move(token), done, now](std::optional<Store::Added> added) {
+                   if (!added) {
+                     done(unavailable());
+                     return;
+                   }
+                   if (!added->created) {
+                     try {
+                       done(submitted(added->id, now));
+                     } catch (const DatabaseError&) {
+                       done(unavailable());
+                     }
+                     return;
+                   }
+                   Response response = jsonResponse(
+                       202, {{"id", added->id}, {"status", "queued"}, {"token", token}});
+                   response.headers.emplace_back(
+                       "Location", "/api/v1/submissions/" + std::to_string(added->id));
+                   done(std::move(response));
+                 });
 }
 
 Response Service::submission(std::string_view idText, int64_t now) {

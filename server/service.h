@@ -4,6 +4,7 @@
 // problem documents with a German title for players and an English detail.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/group_commit.h"
 #include "server/store.h"
 
 namespace vel::table {
@@ -27,6 +29,8 @@ struct Response {
 };
 
 Response problem(int status, std::string_view title, std::string_view detail);
+// 503 with Retry-After: the database failed, the client may try again soon.
+Response unavailable();
 
 // Submissions per client and minute, held in memory only: no client's
 // address is ever written down.
@@ -60,8 +64,13 @@ class Service {
   // Before a submission's body is read: the client's allowance and the
   // queue's room. An answer to send at once, or nothing.
   std::optional<Response> admit(const std::string& client, int64_t nowMs);
-  // A whole body, at most kMaxBodyBytes long.
-  Response submit(std::string_view body, int64_t now);
+  // A whole body, at most kMaxBodyBytes long: `done` gets the answer, at
+  // once when the text or the table refuses it, or from the committing
+  // thread once the submission is stored for good (it is stored with others
+  // that wait at the same time).
+  void submit(std::string_view body, int64_t now, const std::function<void(Response)>& done);
+  // Stores what waits to be stored; later submissions are refused.
+  void stop() { committer_.stop(); }
   Response submission(std::string_view id, int64_t now);
   Response table(std::string_view limit);
   Response demo(std::string_view id);
@@ -72,15 +81,21 @@ class Service {
   std::optional<int64_t> samePlay(const Submission& submission);
 
  private:
+  // The answer for a demo stored before: its id and where it stands.
+  Response submitted(int64_t id, int64_t now);
+
   Store& store_;
   ServiceOptions options_;
   RateLimiter limiter_;
+  GroupCommit committer_;
 };
 
 // The verdict of a stored demo: its text checked again (it passed when it was
 // submitted, but a stricter build may refuse it now), then replayed in a
-// child process held to its limits.
-Verdict verifyStored(const std::string& demo, const VerifyLimits& limits);
+// child process held to its limits (forked by the launcher through
+// `channel`, when there is one).
+Verdict verifyStored(const std::string& demo, const VerifyLimits& limits,
+                     VerifierLauncher* launcher = nullptr, int channel = 0);
 
 // "2026-12-17T21:00:00Z".
 std::string isoTime(int64_t seconds);

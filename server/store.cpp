@@ -101,16 +101,16 @@ Entry entryFrom(const Row& row, int64_t rank) {
 }  // namespace
 
 Store::Store(const DatabaseAddress& address, int connections)
-    : address_(address),
-      limit_(address.dialect == Dialect::kSqlite ? 1 : std::max(connections, 1)) {
+    : address_(address), limit_(std::max(connections, 1)) {
   // The first connection now, so that a database that cannot be opened is
   // named at start rather than at the first request.
   idle_.push_back(openDatabase(address_));
   open_ = 1;
 }
 
-Store::Lease::Lease(Store& store, std::unique_ptr<Connection> connection)
-    : store_(store), connection_(std::move(connection)) {}
+Store::Lease::Lease(Store& store, std::unique_ptr<Connection> connection,
+                    std::unique_lock<std::mutex> writing)
+    : store_(store), connection_(std::move(connection)), writing_(std::move(writing)) {}
 
 Store::Lease::~Lease() {
   const std::lock_guard lock(store_.mutex_);
@@ -119,12 +119,24 @@ Store::Lease::~Lease() {
 }
 
 Store::Lease Store::connection() {
+  return connection({});
+}
+
+Store::Lease Store::writer() {
+  // The turn first, then a connection: a reader never waits for a turn, so
+  // the one that holds it always gets a connection.
+  std::unique_lock<std::mutex> turn;
+  if (address_.dialect == Dialect::kSqlite) turn = std::unique_lock(writeMutex_);
+  return connection(std::move(turn));
+}
+
+Store::Lease Store::connection(std::unique_lock<std::mutex> writing) {
   std::unique_lock lock(mutex_);
   if (idle_.empty() && open_ < limit_) {
     ++open_;
     lock.unlock();
     try {
-      return Lease(*this, openDatabase(address_));
+      return Lease(*this, openDatabase(address_), std::move(writing));
     } catch (...) {
       const std::lock_guard relock(mutex_);
       --open_;
@@ -134,11 +146,11 @@ Store::Lease Store::connection() {
   returned_.wait(lock, [this] { return !idle_.empty(); });
   std::unique_ptr<Connection> connection = std::move(idle_.back());
   idle_.pop_back();
-  return Lease(*this, std::move(connection));
+  return Lease(*this, std::move(connection), std::move(writing));
 }
 
 void Store::migrate() {
-  Lease db = connection();
+  Lease db = writer();
   Transaction transaction(*db);
   if (db->dialect() == Dialect::kPostgres) db->run("SELECT pg_advisory_xact_lock(5917240118)");
   db->run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -166,24 +178,44 @@ int Store::schemaVersion() {
   return rows.empty() ? 0 : static_cast<int>(asInt(rows[0], 0));
 }
 
-Store::Added Store::add(const Submission& submission, const std::string& tokenHash, int64_t now) {
-  Lease db = connection();
-  Transaction transaction(*db);
-  const std::vector<Row> rows = db->run(
+namespace {
+
+Store::Added addIn(Connection& db, const Submission& submission, const std::string& tokenHash,
+                   int64_t now) {
+  const std::vector<Row> rows = db.run(
       "INSERT INTO submissions (demo, demo_hash, token_hash, submitted, status) "
       "VALUES ($1, $2, $3, $4, 'queued') ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
       {submission.text, submission.demoHash, tokenHash, now});
   if (rows.empty()) {
     const std::vector<Row> existing =
-        db->run("SELECT id FROM submissions WHERE demo_hash = $1", {submission.demoHash});
-    transaction.commit();
+        db.run("SELECT id FROM submissions WHERE demo_hash = $1", {submission.demoHash});
     if (existing.empty()) throw DatabaseError("a stored demo vanished while it was looked up");
     return {asInt(existing[0], 0), false};
   }
   const int64_t id = asInt(rows[0], 0);
-  db->run("INSERT INTO jobs (submission_id) VALUES ($1)", {id});
-  transaction.commit();
+  db.run("INSERT INTO jobs (submission_id) VALUES ($1)", {id});
   return {id, true};
+}
+
+}  // namespace
+
+Store::Added Store::add(const Submission& submission, const std::string& tokenHash, int64_t now) {
+  Lease db = writer();
+  Transaction transaction(*db);
+  const Added added = addIn(*db, submission, tokenHash, now);
+  transaction.commit();
+  return added;
+}
+
+std::vector<Store::Added> Store::addAll(const std::vector<Adding>& batch) {
+  Lease db = writer();
+  Transaction transaction(*db);
+  std::vector<Added> added;
+  added.reserve(batch.size());
+  for (const Adding& one : batch)
+    added.push_back(addIn(*db, *one.submission, one.tokenHash, one.now));
+  transaction.commit();
+  return added;
 }
 
 std::optional<int64_t> Store::findDemo(const std::string& demoHash) {
@@ -239,7 +271,7 @@ std::optional<std::string> Store::entryDemo(int64_t id) {
 }
 
 Deletion Store::deleteEntry(int64_t id, const std::string& tokenHash) {
-  Lease db = connection();
+  Lease db = writer();
   Transaction transaction(*db);
   const std::vector<Row> rows = db->run("SELECT token_hash FROM submissions WHERE id = $1", {id});
   if (rows.empty()) return Deletion::kMissing;
@@ -247,6 +279,7 @@ Deletion Store::deleteEntry(int64_t id, const std::string& tokenHash) {
   db->run("DELETE FROM jobs WHERE submission_id = $1", {id});
   db->run("DELETE FROM submissions WHERE id = $1", {id});
   transaction.commit();
+  ++tableChanges_;
   return Deletion::kDeleted;
 }
 
@@ -278,7 +311,7 @@ int64_t Store::queueLength() {
 }
 
 std::optional<Claim> Store::claim(int64_t now, int64_t leaseSeconds) {
-  Lease db = connection();
+  Lease db = writer();
   Transaction transaction(*db);
   // On PostgreSQL several servers claim at once: each skips the rows another
   // has locked rather than waiting for it. SQLite's one writer needs no lock.
@@ -305,7 +338,7 @@ bool Store::finish(const Claim& claim, const Verdict& verdict, const std::string
   // A second try only when another server accepted the same play in the
   // moment between our look and our write.
   for (int attempt = 0;; ++attempt) {
-    Lease db = connection();
+    Lease db = writer();
     Transaction transaction(*db);
     const std::vector<Row> held =
         db->run("DELETE FROM jobs WHERE submission_id = $1 AND lease = $2 RETURNING submission_id",
@@ -344,6 +377,7 @@ bool Store::finish(const Claim& claim, const Verdict& verdict, const std::string
              result.differsAt >= 0 ? Value{result.differsAt} : Value{nullptr}, build, now});
       }
       transaction.commit();
+      if (result.accepted) ++tableChanges_;
       return true;
     } catch (const UniqueViolation&) {
       if (attempt > 0) throw;
@@ -352,7 +386,7 @@ bool Store::finish(const Claim& claim, const Verdict& verdict, const std::string
 }
 
 void Store::releaseAll() {
-  Lease db = connection();
+  Lease db = writer();
   db->run("UPDATE jobs SET lease = NULL, lease_until = NULL");
 }
 

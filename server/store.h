@@ -2,6 +2,7 @@
 // and the entries the verifiers accepted, in one database (SQLite or
 // PostgreSQL, the same schema), brought to the newest schema at start.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -52,9 +53,9 @@ struct StoredDemo {
 
 enum class Deletion { kDeleted, kWrongToken, kMissing };
 
-// A few connections shared by the server's threads. SQLite gets one (its
-// writers take turns anyway, and the queue lives within the one process);
-// PostgreSQL as many as asked.
+// A few connections shared by the server's threads, as many as asked. On
+// SQLite, readers go at once and writers take turns (the queue lives within
+// the one process); on PostgreSQL the database itself orders them.
 class Store {
  public:
   Store(const DatabaseAddress& address, int connections);
@@ -72,6 +73,14 @@ class Store {
     bool created = false;
   };
   Added add(const Submission& submission, const std::string& tokenHash, int64_t now);
+  // Several at once in one transaction, so that one sync to the disk makes
+  // them all durable; the results in the same order.
+  struct Adding {
+    const Submission* submission = nullptr;
+    std::string tokenHash;
+    int64_t now = 0;
+  };
+  std::vector<Added> addAll(const std::vector<Adding>& batch);
   std::optional<int64_t> findDemo(const std::string& demoHash);
   std::optional<SubmissionState> submission(int64_t id, int64_t now);
   std::vector<Entry> table(int64_t limit);
@@ -94,11 +103,15 @@ class Store {
 
   std::vector<StoredDemo> acceptedDemos();
   bool healthy();
+  // Counts the changes to the table (a verdict, a deletion) this Store made,
+  // so that a copy of the table knows when it is out of date.
+  int64_t tableChanges() const { return tableChanges_; }
 
   // One connection for the caller's use, back to the pool when it goes.
   class Lease {
    public:
-    Lease(Store& store, std::unique_ptr<Connection> connection);
+    Lease(Store& store, std::unique_ptr<Connection> connection,
+          std::unique_lock<std::mutex> writing = {});
     ~Lease();
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
@@ -108,16 +121,26 @@ class Store {
    private:
     Store& store_;
     std::unique_ptr<Connection> connection_;
+    std::unique_lock<std::mutex> writing_;  // SQLite's one writer, held for the lease
   };
+  // A connection to read with: on SQLite, readers of the write-ahead log wait
+  // for no writer.
   Lease connection();
+  // A connection to write with: on SQLite the writers of this process take
+  // turns here rather than in SQLite's busy loop, which sleeps.
+  Lease writer();
 
  private:
   DatabaseAddress address_;
   std::mutex mutex_;
+  std::mutex writeMutex_;
+  std::atomic<int64_t> tableChanges_{0};
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
   int limit_;
+
+  Lease connection(std::unique_lock<std::mutex> writing);
 };
 
 // A fresh deletion token: 32 bytes from the system's random source, as

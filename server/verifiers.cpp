@@ -22,7 +22,7 @@ Verifiers::~Verifiers() {
 }
 
 void Verifiers::start(int workers) {
-  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this, i] { run(i); });
 }
 
 void Verifiers::stop() {
@@ -48,7 +48,7 @@ bool Verifiers::tryAgain(int64_t id) {
   return ++interrupted_[id] <= kInterruptionsTried;
 }
 
-void Verifiers::run() {
+void Verifiers::run(int worker) {
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
@@ -62,7 +62,7 @@ void Verifiers::run() {
       std::fprintf(stderr, "vel-table: claiming a job: %s\n", error.what());
     }
     if (claim) {
-      const Verdict verdict = verify_(claim->demo);
+      const Verdict verdict = verify_(claim->demo, worker);
       if (verdict.interrupted && tryAgain(claim->id)) {
         // Killed from outside, the demo not judged: the job keeps its lease
         // and goes back to the queue when it runs out, as for a dead server.

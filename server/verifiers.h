@@ -18,8 +18,8 @@
 
 namespace vel::table {
 
-// Gives the verdict of a stored demo's text.
-using VerifyFunction = std::function<Verdict(const std::string& demo)>;
+// Gives the verdict of a stored demo's text, for the worker numbered from 0.
+using VerifyFunction = std::function<Verdict(const std::string& demo, int worker)>;
 
 class Verifiers {
  public:
@@ -37,7 +37,7 @@ class Verifiers {
   int64_t verdicts() const { return verdicts_; }
 
  private:
-  void run();
+  void run(int worker);
   // Whether a submission whose verifier was killed from outside is tried
   // again (the first few times) rather than rejected.
   bool tryAgain(int64_t id);

@@ -1,11 +1,16 @@
 // Checking a submitted demo: what its text alone shows (before any replay),
 // and the verdict of replaying it headless with the game's own code.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vel::table {
 
@@ -101,5 +106,30 @@ struct VerifyLimits {
 };
 
 Verdict verifyInChild(const Submission& submission, const VerifyLimits& limits);
+
+// A small process that forks the verifier children in the server's place.
+// Forking the server itself would copy the page tables of its address space
+// and mark every page copy-on-write, stalling its threads for each replay;
+// the launcher is forked once, while the server has one thread and little
+// memory. It ends with the server.
+class VerifierLauncher {
+ public:
+  // Forks the launcher with a channel for each of `channels` threads; call
+  // before any thread starts. Nothing when it cannot be started.
+  static std::unique_ptr<VerifierLauncher> start(int channels);
+  ~VerifierLauncher();
+  VerifierLauncher(const VerifierLauncher&) = delete;
+  VerifierLauncher& operator=(const VerifierLauncher&) = delete;
+
+  // As verifyInChild, through `channel`, which one thread uses at a time.
+  // When the launcher is gone, the child is forked here instead.
+  Verdict verify(int channel, const Submission& submission, const VerifyLimits& limits);
+
+ private:
+  VerifierLauncher(pid_t pid, std::vector<int> channels)
+      : pid_(pid), channels_(std::move(channels)) {}
+  pid_t pid_;
+  std::vector<int> channels_;
+};
 
 }  // namespace vel::table

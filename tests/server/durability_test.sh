@@ -83,6 +83,19 @@ start_server() {
 }
 start_server
 
+# The server's verifier processes: its children, and those of its launcher
+# (a child that forks them) in the launcher's place.
+verifiers() {
+  local child
+  for child in $(cat /proc/"$SERVER_PID"/task/*/children 2>/dev/null); do
+    if [ "$(cat /proc/"$child"/comm 2>/dev/null)" = vel-verifiers ]; then
+      cat /proc/"$child"/task/*/children 2>/dev/null
+    else
+      echo "$child"
+    fi
+  done | tr ' ' '\n' | grep .
+}
+
 echo "-- the load, and the kills"
 SUBMISSIONS=240
 "$BUILD/vel-table-load" --url "$URL" --demos "$WORK/demos" --submissions "$SUBMISSIONS" \
@@ -106,7 +119,7 @@ for round in $(seq 8); do
     victim=""
     # The first verifier process seen within 5 s.
     for _ in $(seq 500); do
-      victim=$(cat /proc/"$SERVER_PID"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m 1 .)
+      victim=$(verifiers | head -n 1)
       [ -n "$victim" ] && break
       sleep 0.01
     done

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "server/databases.h"
+#include "server/group_commit.h"
 
 namespace vel::table {
 namespace {
@@ -91,6 +93,69 @@ TEST_P(StoreTest, ASubmissionIsQueuedAtOnceAndTheSameDemoAgainIsTheSameSubmissio
   EXPECT_EQ(store_->findDemo(sha256Hex("demo one")), first.id);
   EXPECT_FALSE(store_->findDemo(sha256Hex("demo two")));
   EXPECT_FALSE(store_->submission(first.id + 1, 1000));
+}
+
+// Stored together in one transaction: a new demo, one stored before, and the
+// same new demo twice in the group each get the id they would get alone.
+TEST_P(StoreTest, SubmissionsStoredTogetherEachGetTheirOwnAnswer) {
+  const int64_t before = store_->add(demo("stored before"), "t", 1000).id;
+  const Submission fresh = demo("fresh");
+  const Submission old = demo("stored before");
+  const Submission other = demo("other");
+  const std::vector<Store::Added> added = store_->addAll(
+      {{&fresh, "a", 1001}, {&old, "b", 1001}, {&fresh, "c", 1001}, {&other, "d", 1001}});
+  ASSERT_EQ(added.size(), 4U);
+  EXPECT_TRUE(added[0].created);
+  EXPECT_FALSE(added[1].created);
+  EXPECT_EQ(added[1].id, before);
+  EXPECT_FALSE(added[2].created);
+  EXPECT_EQ(added[2].id, added[0].id);
+  EXPECT_TRUE(added[3].created);
+  EXPECT_EQ(store_->queueLength(), 3);
+}
+
+// Many threads submitting at once through the group commit: each hears once,
+// with its own submission, which a store opened afterwards finds; once
+// stopped it refuses at once.
+TEST_P(StoreTest, TheGroupCommitAnswersEachSubmissionOnceAfterItIsStored) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 25;
+  std::mutex mutex;
+  std::map<std::string, std::vector<Store::Added>> heard;
+  {
+    GroupCommit committer(*store_);
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string text = "demo " + std::to_string(t) + "/" + std::to_string(i);
+          committer.add(demo(text), "t", 1000, [&, text](std::optional<Store::Added> added) {
+            const std::lock_guard lock(mutex);
+            heard[text].push_back(added.value_or(Store::Added{-1, false}));
+          });
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    committer.stop();
+    bool refused = false;
+    committer.add(demo("too late"), "t", 1000,
+                  [&](std::optional<Store::Added> added) { refused = !added; });
+    EXPECT_TRUE(refused);
+  }
+  ASSERT_EQ(heard.size(), static_cast<size_t>(kThreads * kEach));
+  Store reopened(database_->address(), 2);
+  std::set<int64_t> ids;
+  for (const auto& [text, answers] : heard) {
+    ASSERT_EQ(answers.size(), 1U) << text;
+    EXPECT_TRUE(answers[0].created) << text;
+    EXPECT_EQ(reopened.findDemo(sha256Hex(text)), answers[0].id) << text;
+    ids.insert(answers[0].id);
+  }
+  EXPECT_EQ(ids.size(), heard.size());
+  EXPECT_EQ(reopened.queueLength(), kThreads * kEach);
+  EXPECT_FALSE(reopened.findDemo(sha256Hex("too late")));
 }
 
 TEST_P(StoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndOnlyItsNewHolderGivesTheVerdict) {

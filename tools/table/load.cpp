@@ -191,27 +191,50 @@ long statusKiB(const std::string& statusFile, const char* field) {
   return 0;
 }
 
-// Watches the children of every thread of the server: how many run at once
-// and the peak resident memory of each (VmHWM).
+// The children of every thread of a process.
+std::vector<long> childrenOf(long pid) {
+  std::vector<long> found;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "children");
+    long child = 0;
+    while (in >> child) found.push_back(child);
+  }
+  return found;
+}
+
+// The server's verifier processes: its children, and those of its launcher
+// (a child of its own that forks them) in its place.
+std::vector<long> verifiersOf(long server) {
+  std::vector<long> found;
+  for (const long child : childrenOf(server)) {
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "vel-verifiers") {
+      for (const long grandchild : childrenOf(child)) found.push_back(grandchild);
+    } else {
+      found.push_back(child);
+    }
+  }
+  return found;
+}
+
+// Watches the server's verifier processes: how many run at once and the
+// peak resident memory of each (VmHWM).
 void sampleChildren(long pid, Children& seen) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   while (!seen.stop) {
     int now = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-      std::ifstream in(task.path() / "children");
-      long child = 0;
-      while (in >> child) {
-        ++now;
-        const std::string proc = "/proc/" + std::to_string(child);
-        const long kib = statusKiB(proc + "/status", "VmHWM:");
-        if (kib > seen.mostKiB) seen.mostKiB = kib;
-        // What the child holds of its own: its resident pages less those it
-        // still shares with the server it was forked from.
-        const long own = statusKiB(proc + "/smaps_rollup", "Private_Clean:") +
-                         statusKiB(proc + "/smaps_rollup", "Private_Dirty:");
-        if (own > seen.mostPrivateKiB) seen.mostPrivateKiB = own;
-      }
+    for (const long child : verifiersOf(pid)) {
+      ++now;
+      const std::string proc = "/proc/" + std::to_string(child);
+      const long kib = statusKiB(proc + "/status", "VmHWM:");
+      if (kib > seen.mostKiB) seen.mostKiB = kib;
+      // What the child holds of its own: its resident pages less those it
+      // still shares with the process it was forked from.
+      const long own = statusKiB(proc + "/smaps_rollup", "Private_Clean:") +
+                       statusKiB(proc + "/smaps_rollup", "Private_Dirty:");
+      if (own > seen.mostPrivateKiB) seen.mostPrivateKiB = own;
     }
     if (now > seen.most) seen.most = now;
     const long own = statusKiB("/proc/" + std::to_string(pid) + "/status", "VmHWM:");
@@ -542,7 +565,7 @@ int Load::run(const std::vector<std::string>& demos) {
   if (options_.serverPid > 0) {
     std::printf(
         "verifier processes at once: at most %d; the largest held %.1f MB (VmHWM, with "
-        "the pages it shares with the server), %.1f MB of its own (private); the server "
+        "the pages it shares with its parent), %.1f MB of its own (private); the server "
         "%.1f MB (VmHWM)\n",
         children.most.load(), static_cast<double>(children.mostKiB.load()) / 1024,
         static_cast<double>(children.mostPrivateKiB.load()) / 1024,
