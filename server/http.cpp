@@ -25,6 +25,7 @@ struct Request {
   bool submission = false;
   bool answered = false;
   bool tooLarge = false;
+  bool counted = false;  // one of the submissions taken in at once
   std::string body;
   // The answer to a submission, set by the thread that stored it while the
   // connection waits suspended.
@@ -111,7 +112,12 @@ MHD_Result handle(void* self, MHD_Connection* connection, const char* url, const
       } else if (!length.empty() && (length.size() > 12 || std::stoull(length) > kMaxBodyBytes)) {
         early = problem(413, "Die Einsendung ist zu groß",
                         "the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
+      } else if (!server->takeIn()) {
+        early = problem(503, "Gerade kommen zu viele Einsendungen an, bitte gleich noch einmal",
+                        "too many submissions at once");
+        early->headers.emplace_back("Retry-After", "1");
       } else {
+        request->counted = true;
         early = guarded([&] {
           return server->service()
               .admit(server->client(connection), steadyMs())
@@ -181,9 +187,11 @@ MHD_Result handle(void* self, MHD_Connection* connection, const char* url, const
   return MHD_YES;
 }
 
-void completed(void* /*self*/, MHD_Connection* /*connection*/, void** state,
+void completed(void* self, MHD_Connection* /*connection*/, void** state,
                MHD_RequestTerminationCode /*code*/) {
-  delete static_cast<Request*>(*state);
+  auto* request = static_cast<Request*>(*state);
+  if (request != nullptr && request->counted) static_cast<HttpServer*>(self)->done();
+  delete request;
   *state = nullptr;
 }
 
@@ -269,7 +277,7 @@ bool HttpServer::start(std::string& why) {
                              MHD_OPTION_SOCK_ADDR, found->ai_addr, MHD_OPTION_CONNECTION_LIMIT,
                              options_.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
                              options_.timeoutSeconds, MHD_OPTION_THREAD_POOL_SIZE, options_.threads,
-                             MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_END);
+                             MHD_OPTION_NOTIFY_COMPLETED, &completed, this, MHD_OPTION_END);
   if (daemon_ == nullptr) {
     why = "cannot listen on " + options_.host + ":" + service +
           " (the port may be in use, or the address not this machine's)";
@@ -277,6 +285,14 @@ bool HttpServer::start(std::string& why) {
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   port_ = info != nullptr ? info->port : options_.port;
+  return true;
+}
+
+bool HttpServer::takeIn() {
+  unsigned now = pending_.load();
+  do {
+    if (now >= options_.maxPendingSubmissions) return false;
+  } while (!pending_.compare_exchange_weak(now, now + 1));
   return true;
 }
 

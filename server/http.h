@@ -3,6 +3,7 @@
 // arrives and never held past the limit; slow clients are timed out and the
 // number of connections is bounded by the library.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,11 @@ struct HttpOptions {
   unsigned maxConnections = 1000;
   unsigned timeoutSeconds = 15;  // of silence, before a connection is dropped
   unsigned threads = 4;
+  // Submissions taken in at once (their bodies arriving, being checked or
+  // stored): past this a submission is refused at once with 503 and
+  // Retry-After, before its body is read, rather than answered late. What
+  // a 2-core machine checks and stores in well under a tenth of a second.
+  unsigned maxPendingSubmissions = 32;
   // Behind a reverse proxy on this machine: the client is the one the proxy
   // names in X-Real-IP, not the proxy itself.
   bool trustProxy = false;
@@ -50,6 +56,10 @@ class HttpServer {
   const HttpOptions& options() const { return options_; }
   Service& service() { return service_; }
   void submitted() { submitted_(); }
+  // Counts a submission taken in; false, counting nothing, when there are
+  // too many already.
+  bool takeIn();
+  void done() { --pending_; }
 
  private:
   Service& service_;
@@ -57,6 +67,7 @@ class HttpServer {
   std::function<void()> submitted_;
   MHD_Daemon* daemon_ = nullptr;
   uint16_t port_ = 0;
+  std::atomic<unsigned> pending_{0};
 };
 
 }  // namespace vel::table
