@@ -25,9 +25,8 @@ struct HttpOptions {
   unsigned threads = 4;
   // Submissions taken in at once (their bodies arriving, being checked or
   // stored): past this a submission is refused at once with 503 and
-  // Retry-After, before its body is read, rather than answered late. What
-  // a 2-core machine checks and stores in well under a tenth of a second.
-  unsigned maxPendingSubmissions = 32;
+  // Retry-After, before its body is read, rather than answered late.
+  unsigned maxPendingSubmissions = 128;
   // Behind a reverse proxy on this machine: the client is the one the proxy
   // names in X-Real-IP, not the proxy itself.
   bool trustProxy = false;
