@@ -370,6 +370,7 @@ bool receiveJob(int channel, int64_t (&head)[3], int& pipe) {
   ::sigprocmask(SIG_BLOCK, &childSignals, nullptr);
   const int children = ::signalfd(-1, &childSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   std::vector<pollfd> watched;
+  watched.reserve(channels.size() + 1);
   for (const int channel : channels) watched.push_back({channel, POLLIN, 0});
   watched.push_back({children, POLLIN, 0});
   std::map<pid_t, int> channelOf;
@@ -468,6 +469,8 @@ Verdict verifyInChild(const Submission& submission, const VerifyLimits& limits) 
 std::unique_ptr<VerifierLauncher> VerifierLauncher::start(int channels) {
   std::vector<int> ours;
   std::vector<int> theirs;
+  ours.reserve(static_cast<size_t>(std::max(channels, 0)));
+  theirs.reserve(ours.capacity());
   for (int i = 0; i < channels; ++i) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {

@@ -212,7 +212,8 @@ std::vector<long> verifiersOf(long server) {
     std::string name;
     std::getline(comm, name);
     if (name == "vel-verifiers") {
-      for (const long grandchild : childrenOf(child)) found.push_back(grandchild);
+      const std::vector<long> grandchildren = childrenOf(child);
+      found.insert(found.end(), grandchildren.begin(), grandchildren.end());
     } else {
       found.push_back(child);
     }
