@@ -1,6 +1,5 @@
 // The game on the desktop: SDL2 behind our own platform interfaces.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,7 +9,11 @@
 #include "app/folders.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "platform/folder_lock.h"
 #include "platform/program_text.h"
+#include "platform/recording_file.h"
+#include "platform/replace_file.h"
+#include "platform/scratch_folder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/silent_sound.h"
 #include "platform/utf8_path.h"
@@ -29,18 +32,25 @@ constexpr int kDemoUnchecked = 5;
 // How long a watched demo's verdict stays on screen, unless a key ends it.
 constexpr uint32_t kVerdictMs = 5000;
 
-// A fresh folder for a watched demo's saves, so the player's own stay
-// untouched.
-bool makeScratchFolder(std::filesystem::path& out) {
-  std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    out = base / ("vel-demo-" + std::to_string(static_cast<unsigned>(std::rand())) + "-" +
-                  std::to_string(attempt));
-    if (std::filesystem::create_directory(out, error)) return true;
+// What a watched demo's scratch folder may come to hold: the saves, and each
+// written aside before it is put in place.
+std::vector<std::string> scratchFiles() {
+  std::vector<std::string> names;
+  for (const char* name : vel::kDemoSaveFiles) {
+    names.emplace_back(name);
+    names.push_back(vel::utf8Text(vel::asideOf(name)));
   }
-  return false;
+  return names;
+}
+
+// Says so when the demo being recorded cannot be written: on standard error,
+// and in a box, since a game started from the desktop's menu has none.
+void tellDemoFailure(vel::Program& program, const std::filesystem::path& file,
+                     const std::string& why) {
+  std::fprintf(stderr, "Vel: %s\n", why.c_str());
+  const std::string text = std::string(vel::kDemoErrorText) + "\n" + vel::utf8Text(file);
+  program.windows.messageBox(text.c_str(), vel::kSoundErrorCaption,
+                             vel::kBoxIconError | vel::kBoxSetForeground);
 }
 
 }  // namespace
@@ -113,6 +123,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Vel: no home folder: the highscores and settings are not kept\n");
   }
 
+  // One game per save folder: a second one would interleave its last session
+  // with this one's and overwrite its highscores. A watched demo keeps to a
+  // folder of its own and is never held back.
+  vel::FolderLock lock;
+  bool lockHeld = false;
+  if (!watching && !folders.saves.empty()) {
+    vel::listenForComeForward();
+    switch (lock.take(folders.saves, why)) {
+      case vel::FolderLock::Outcome::Held:
+        lockHeld = true;
+        break;
+      case vel::FolderLock::Outcome::Busy:
+        std::fprintf(stderr, "%s\n", vel::kAlreadyRunningText);
+        vel::askToComeForward(lock.holder());
+        sdl.windows().messageBox(vel::kAlreadyRunningText, vel::kSoundErrorCaption,
+                                 vel::kBoxIconError);
+        return 1;
+      case vel::FolderLock::Outcome::Failed:
+        std::fprintf(stderr, "Vel: %s: another game is not kept from the same saves\n",
+                     why.c_str());
+        break;
+    }
+  }
+
   const std::filesystem::path settingsFile =
       folders.saves.empty() ? std::filesystem::path() : folders.saves / vel::kSettingsFile;
   bool settingsWhole = false;
@@ -135,16 +169,19 @@ int main(int argc, char** argv) {
   program->dataFolder = folders.data;
   program->soundBank.soundOn = !options.noSound && settings.sound ? 1 : 0;
 
-  std::filesystem::path scratch;
+  vel::ScratchFolder scratch;
   if (watching) {
     // The demo's saves, in a folder of their own; the player's saves,
     // settings and last session stay as they are.
-    if (!makeScratchFolder(scratch) || !vel::writeDemoSaves(scratch, demo.demo.saves, why)) {
-      std::fprintf(stderr, "vel: cannot make a folder for the demo's saves\n");
-      if (!scratch.empty()) std::filesystem::remove_all(scratch, error);
+    const std::vector<std::string> names = scratchFiles();
+    std::vector<const char*> files;
+    for (const std::string& name : names) files.push_back(name.c_str());
+    if (!scratch.create("vel-demo", files, why) ||
+        !vel::writeDemoSaves(scratch.path(), demo.demo.saves, why)) {
+      std::fprintf(stderr, "vel: cannot make a folder for the demo's saves: %s\n", why.c_str());
       return 1;
     }
-    program->saveFolder = scratch;
+    program->saveFolder = scratch.path();
     // The sound switch is part of the game's state; --no-sound only keeps
     // the device closed.
     program->soundBank.soundOn = demo.demo.soundOn ? 1 : 0;
@@ -155,9 +192,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vel: %s: %s\n", options.demoPath.c_str(), player.report().c_str());
     };
   } else {
-    if (options.recordPath.empty() && !recorder.open(folders.saves / kLastSessionDemo, why)) {
-      std::fprintf(stderr, "Vel: the last session is not kept: %s\n", why.c_str());
+    std::filesystem::path recording = vel::utf8Path(options.recordPath);
+    if (options.recordPath.empty() && !folders.saves.empty()) {
+      // The last session replaces the one before only once a game has
+      // started in it; a session that only showed the title keeps the last
+      // game's. Demos a killed session left aside are stale under the lock.
+      recording = folders.saves / kLastSessionDemo;
+      if (lockHeld) vel::removeStaleRecordings(recording);
+      recorder.keep = vel::DemoRecorder::Keep::FromTheFirstGame;
+      if (!recorder.open(recording, why)) {
+        std::fprintf(stderr, "Vel: the last session is not kept: %s\n", why.c_str());
+      }
     }
+    recorder.onFailure = [&program, recording](const std::string& failure) {
+      tellDemoFailure(*program, recording, failure);
+    };
     recorder.attach(*program);
   }
   const int exitCode = program->run(1);
@@ -165,7 +214,7 @@ int main(int argc, char** argv) {
 
   if (watching) {
     program.reset();
-    std::filesystem::remove_all(scratch, error);
+    scratch.remove();
     if (exitCode != 0) return exitCode;
     player.finish();
     switch (player.outcome()) {

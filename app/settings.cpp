@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -46,7 +47,12 @@ bool parseScaleValue(const std::string& value, int& out) {
 Settings parseSettings(const std::string& text, bool* whole) {
   if (whole != nullptr) *whole = false;
   Settings parsed;
-  std::istringstream lines(text);
+  // Some editors on Windows begin a file they saved with a byte-order mark;
+  // it is not part of the first line. (Their CRLF line ends are trimmed with
+  // the blanks.)
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size())
+                                                            : text);
   std::string line;
   while (std::getline(lines, line)) {
     // No value holds a '#': from there on the line is a comment.

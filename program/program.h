@@ -35,6 +35,11 @@ inline constexpr const char* kGraphicsErrorText = "Fehler beim Initialisieren de
 inline constexpr const char* kGraphicsErrorCaption = "VEL-Fehlermeldung";
 // Shown when the highscores could not be written; the game goes on.
 inline constexpr const char* kSaveErrorText = "Fehler beim Speichern der Highscores";
+// Shown, with the file's name, when the demo being recorded cannot be written;
+// the game goes on.
+inline constexpr const char* kDemoErrorText = "Fehler beim Speichern der Aufzeichnung";
+// Shown when another game already plays from the same save folder.
+inline constexpr const char* kAlreadyRunningText = "Vel l\u00e4uft bereits";
 
 class Program : public WindowProcedure, public EffectPlayer {
  public:

@@ -113,12 +113,14 @@ bool readScriptText(const std::string& path, std::string& text, std::string& why
 // --- Recording ------------------------------------------------------------
 
 bool DemoRecorder::open(const std::filesystem::path& path, std::string& why) {
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    why = "cannot write the demo " + utf8Text(path);
-    return false;
-  }
-  return true;
+  failureTold_ = false;
+  return file_.create(path, why);
+}
+
+void DemoRecorder::fail(const std::string& why) {
+  if (failureTold_) return;
+  failureTold_ = true;
+  if (onFailure) onFailure(why);
 }
 
 void DemoRecorder::attach(Program& program) {
@@ -129,7 +131,10 @@ void DemoRecorder::attach(Program& program) {
 
 void DemoRecorder::write(const std::string& line) {
   if (keepText) text += line;
-  if (out_.is_open()) out_ << line << std::flush;
+  if (!file_.isOpen() || file_.failed()) return;
+  if (!file_.append(line)) {
+    fail("cannot write the demo " + utf8Text(file_.target()) + ": " + file_.failure());
+  }
 }
 
 void DemoRecorder::afterFrame() {
@@ -158,6 +163,18 @@ void DemoRecorder::afterFrame() {
   }
   lastFrame_ = frame;
   lastChecksum_ = worldChecksum(frame, *program_);
+  if (file_.isOpen() && !file_.placed()) {
+    std::string why;
+    if (file_.failed()) {
+      // Cut short before it took its name: not worth one, and the file that
+      // has the name stays.
+      file_.close();
+    } else if ((keep == Keep::FromTheFirstFrame || program_->game.world.onTitleScreen == 0) &&
+               !file_.putInPlace(why)) {
+      fail(why);
+      file_.close();
+    }
+  }
 }
 
 bool DemoRecorder::onKey(bool down, uint32_t virtualKey) {
@@ -191,7 +208,8 @@ void DemoRecorder::finish() {
   if (lastFrame_ >= 0) {
     write("end " + std::to_string(lastFrame_) + " " + checksumText(lastChecksum_) + "\n");
   }
-  if (out_.is_open()) out_.close();
+  // A demo never put in place goes, and the file that had its name stays.
+  file_.close();
   if (program_ != nullptr) {
     program_->setFrameObserver(nullptr);
     program_->windows.setInputFilter(nullptr);

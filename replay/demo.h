@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display_backend.h"
+#include "platform/recording_file.h"
 #include "platform/window_system.h"
 #include "program/program.h"
 #include "replay/script.h"
@@ -38,11 +39,22 @@ bool readScriptText(const std::string& path, std::string& text, std::string& why
 
 // Records a session as it is played: the header once start-up has read the
 // saves (after frame 0), every key and command as it reaches the game, each
-// line flushed as it is written, and the end line when the game has ended.
+// line written whole as it comes, and the end line when the game has ended.
+// The demo is written aside of its name and replaces the file that had it
+// only once the session has run far enough to be worth keeping.
 class DemoRecorder : public FrameObserver, public InputFilter {
  public:
-  // Creates or replaces the file; false with the reason.
+  // Creates the demo fresh beside `path`; false with the reason (a folder in
+  // its place, a folder that cannot be written).
   bool open(const std::filesystem::path& path, std::string& why);
+  // When the demo takes its name: once the first frame has run (a start that
+  // fails leaves the file that had the name whole), or once a game has started
+  // (a session that only showed the title leaves the last game's demo).
+  enum class Keep { FromTheFirstFrame, FromTheFirstGame };
+  Keep keep = Keep::FromTheFirstFrame;
+  // Told once, with the reason, when the demo cannot be written or put in
+  // place. The session goes on; the file ends after its last whole line.
+  std::function<void(const std::string& why)> onFailure;
   // Watches the program's frames and input from now on.
   void attach(Program& program);
   // Writes the end line (the last frame that ran) and closes the file.
@@ -61,8 +73,10 @@ class DemoRecorder : public FrameObserver, public InputFilter {
 
  private:
   void write(const std::string& line);
+  void fail(const std::string& why);
 
-  std::ofstream out_;
+  RecordingFile file_;
+  bool failureTold_ = false;
   Program* program_ = nullptr;
   int64_t lastFrame_ = -1;
   uint64_t lastChecksum_ = 0;

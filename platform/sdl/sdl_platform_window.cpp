@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/bmp_decoder.h"
+#include "platform/end_signals.h"
+#include "platform/folder_lock.h"
 #include "platform/keys.h"
 #include "platform/sdl/sdl_platform_parts.h"
 
@@ -482,6 +484,13 @@ void SdlWindows::onKey(const SDL_KeyboardEvent& event, WindowSystem& queue) {
 
 void SdlWindows::pumpInput(WindowSystem& queue) {
   if (screen_.window == nullptr) return;
+  if (comeForwardAsked()) {
+    // Another start on the same save folder gave way to this game.
+    if ((SDL_GetWindowFlags(screen_.window) & SDL_WINDOW_MINIMIZED) != 0) {
+      SDL_RestoreWindow(screen_.window);
+    }
+    SDL_RaiseWindow(screen_.window);
+  }
   SDL_Event event;
   bool closePosted = false;
   while (SDL_PollEvent(&event) != 0) {
@@ -521,8 +530,15 @@ void SdlWindows::messageBox(const char* text, const char* caption, uint32_t flag
       (flags & kBoxIconError) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
   // A hidden owner would keep the box from showing on some desktops.
   SDL_Window* owner = screen_.window != nullptr && !screen_.hidden ? screen_.window : nullptr;
-  const bool shown = (SDL_WasInit(SDL_INIT_VIDEO) == 0 || realDisplay()) &&
-                     SDL_ShowSimpleMessageBox(icon, caption, text, owner) == 0;
+  bool shown = false;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || realDisplay()) {
+    // The box waits for the player alone: SDL's way of telling the game to
+    // end (a quit event) would never reach it, so SIGINT and SIGTERM end the
+    // process while it is up.
+    endOnSignals();
+    shown = SDL_ShowSimpleMessageBox(icon, caption, text, owner) == 0;
+    restoreSignals();
+  }
   if (shown) return;
   std::fprintf(stderr, "%s: %s\n", caption, text);
 }

@@ -4,14 +4,18 @@
 #include "replay/demo.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/headless_run.h"
 #include "platform/bmp_decoder.h"
@@ -343,6 +347,126 @@ TEST(Demo, BadDemoFilesNameTheLineAndTouchNothing) {
   EXPECT_EQ(ran.status, 2);
   EXPECT_NE(ran.err.find("not a regular file"), std::string::npos) << ran.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir / "saves"));
+}
+
+constexpr const char* kShortGame =
+    "1 down up\n2 up up\n3 down space\n20 down right\n90 down down\n150 up right\n151 down f5\n"
+    "200 up down\n";
+
+// Records a session headless with a recorder set up by the caller, as
+// recordDemo does; `during` is called after each frame, once the recorder
+// has seen it.
+void recordWith(DemoRecorder& recorder, const std::filesystem::path& file,
+                const std::string& script, int64_t lastFrame,
+                const std::function<void(int64_t)>& during = nullptr) {
+  HeadlessRun run;
+  std::ofstream(run.dir() / "Level.sav", std::ios::binary).write("\3\0\0\0", 4);
+  std::string why;
+  ASSERT_TRUE(recorder.open(file, why)) << why;
+  recorder.attach(*run.program);
+  run.program->setFrameObserver(&run);
+  run.poke = [&](int64_t frame, WorldState&) {
+    recorder.afterFrame();
+    if (during) during(frame);
+  };
+  EXPECT_EQ(run.run(script, lastFrame), 0);
+  recorder.finish();
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The last session's demo is worth keeping once a game has started in it: a
+// start that fails, or a session that only showed the title, leaves the last
+// game's demo whole, and nothing beside it.
+TEST(Demo, TheLastSessionIsReplacedOnlyBySessionInWhichAGameStarted) {
+  ScratchDir dir(false);
+  const std::filesystem::path last = dir / "last-session.demo";
+  const std::string older = "the last game's demo\n";
+  std::ofstream(last) << older;
+
+  {
+    DemoRecorder failedStart;
+    std::string why;
+    ASSERT_TRUE(failedStart.open(last, why)) << why;
+    failedStart.finish();
+  }
+  EXPECT_EQ(readFileText(last), older);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"last-session.demo"});
+
+  DemoRecorder titleOnly;
+  titleOnly.keep = DemoRecorder::Keep::FromTheFirstGame;
+  recordWith(titleOnly, last, "1 down up\n2 up up\n", 120);
+  EXPECT_EQ(readFileText(last), older);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"last-session.demo"});
+
+  DemoRecorder game;
+  game.keep = DemoRecorder::Keep::FromTheFirstGame;
+  std::string seen[2];
+  recordWith(game, last, kShortGame, 240, [&](int64_t frame) {
+    if (frame == 2) seen[0] = readFileText(last);
+    if (frame == 4) seen[1] = readFileText(last);
+  });
+  EXPECT_EQ(seen[0], older);  // still on the title
+  EXPECT_EQ(seen[1].rfind("# A Vel demo", 0), 0u) << seen[1];
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"last-session.demo"});
+  const Ran ran = replay(dir, last.string());
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("ran true to its last frame 240"), std::string::npos) << ran.err;
+
+  // --record's file takes its name once the first frame has run.
+  DemoRecorder recorded;
+  recordWith(recorded, dir / "record.demo", "1 down up\n", 10, [&](int64_t frame) {
+    if (frame == 0) seen[0] = readFileText(dir / "record.demo");
+  });
+  EXPECT_EQ(seen[0].rfind("# A Vel demo", 0), 0u) << seen[0];
+}
+
+// A recording the disk cannot hold is told once, with the file's name, the
+// session goes on, and the file stays a demo that reads up to its last whole
+// line.
+TEST(Demo, ARecordingThatCannotBeWrittenIsToldOnceAndStaysReadable) {
+  ScratchDir dir(false);
+  DemoRecorder whole;
+  recordWith(whole, dir / "whole.demo", kShortGame, 240);
+  const std::string full = readFileText(dir / "whole.demo");
+  ASSERT_GT(full.size(), 60u);
+
+  // A file size limit fails writes as a full disk does; the limit falls
+  // inside the key lines.
+  DemoRecorder cut;
+  std::vector<std::string> told;
+  cut.onFailure = [&](const std::string& why) { told.push_back(why); };
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  recordWith(cut, dir / "cut.demo", kShortGame, 240, [&](int64_t frame) {
+    if (frame != 0) return;
+    rlimit small = before;
+    small.rlim_cur = full.size() - 60;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  });
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("cannot write the demo " + (dir / "cut.demo").string()), std::string::npos)
+      << told[0];
+  const std::string kept = readFileText(dir / "cut.demo");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_LE(kept.size(), full.size() - 60);
+  EXPECT_EQ(kept.back(), '\n');
+  EXPECT_EQ(full.compare(0, kept.size(), kept), 0);
+  Script script;
+  ScriptError error;
+  EXPECT_TRUE(parseScript(kept, script, error)) << error.line << ": " << error.message;
+  EXPECT_TRUE(script.isDemo());
 }
 
 TEST(Demo, Base64RoundTrips) {

@@ -95,6 +95,23 @@ TEST(Settings, CommentsMayFollowAValue) {
   EXPECT_FALSE(whole);
 }
 
+// Some Windows editors save the file with a byte-order mark and CRLF line
+// ends: it is still the player's own, values and comments, and whole, so the
+// game leaves it as it is. A mark anywhere but at the start is not ours.
+TEST(Settings, AByteOrderMarkAndCrlfFromAWindowsEditorAreRead) {
+  test::ScratchDir dir(false);
+  const std::string edited =
+      "\xEF\xBB\xBFscale = 3 # my choice\r\n# note\r\nfullscreen = no\r\nsound = off\r\n";
+  std::ofstream(dir / "settings.txt", std::ios::binary) << edited;
+  bool whole = false;
+  EXPECT_EQ(loadSettings(dir / "settings.txt", &whole), (Settings{false, 3, false}));
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(parseSettings("\xEF\xBB\xBF", &whole), Settings{});
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(parseSettings("scale = 3\n\xEF\xBB\xBFsound = off\n", &whole), Settings{});
+  EXPECT_FALSE(whole);
+}
+
 TEST(Settings, ADamagedOrForeignFileGivesTheDefaults) {
   const std::string damaged[] = {
       "fullscreen = no\nscale = 3\nsound = maybe\n",

@@ -71,6 +71,24 @@ VERSION=$(sed -n 's/^project(Vel VERSION \([0-9][0-9.]*\) .*/\1/p' "$SOURCE/CMak
 zcat "$ROOT/usr/share/man/man6/vel.6.gz" | head -n 1 | grep -qF "\"Vel $VERSION\"" ||
   fail "the manual page does not name version $VERSION"
 grep -qF "<release version=\"$VERSION\"" "$METAINFO" || fail "no AppStream release $VERSION"
+# The manual lists every option the help does, every exit status the game
+# ends with, and every file it keeps in the save folder.
+zcat "$ROOT/usr/share/man/man6/vel.6.gz" >"$WORK/vel.6"
+for option in $("$ROOT/usr/games/vel" --help | grep -o -- '--[a-z-]*' | sort -u); do
+  grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" "$WORK/vel.6" ||
+    fail "the manual page does not list $option"
+done
+for status in 0 1 2 4 5; do
+  grep -qx "\.B $status" "$WORK/vel.6" || fail "the manual page does not list exit status $status"
+done
+for file in HighscoreNames.sav settings.txt 'last\-session.demo' vel.lock; do
+  grep -qF -- "$file" "$WORK/vel.6" || fail "the manual page does not name $file"
+done
+# Every level holds the same ten eggs; no description may promise more.
+for text in "$METAINFO" <(dpkg-deb -f "$DEB" Description); do
+  grep -q 'ten eggs' "$text" || fail "a package description does not say a level holds ten eggs"
+  if grep -q 'more eggs' "$text"; then fail "a package description promises more eggs per level"; fi
+done
 for shot in $(sed -n 's|.*<image[^>]*>[^<]*/\(docs/screenshots/[^<]*\)</image>.*|\1|p' "$METAINFO"); do
   [ -f "$SOURCE/$shot" ] || fail "the AppStream screenshot $shot is not in the sources"
 done

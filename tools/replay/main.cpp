@@ -9,6 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/end_signals.h"
+#include "platform/replace_file.h"
+#include "platform/scratch_folder.h"
 #include "platform/standard_output.h"
 #include "platform/utf8_path.h"
 #include "replay/demo.h"
@@ -34,16 +37,15 @@ bool parseCount(const std::string& text, int64_t& value) {
   return true;
 }
 
-// A fresh folder for a demo's saves, under the system's temporary folder.
-bool makeScratchFolder(std::filesystem::path& out) {
-  std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    out = base / ("vel-replay-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
-    if (std::filesystem::create_directory(out, error)) return true;
+// What a demo's scratch folder may come to hold: the saves, and each written
+// aside before it is put in place.
+std::vector<std::string> scratchFiles() {
+  std::vector<std::string> names;
+  for (const char* name : vel::kDemoSaveFiles) {
+    names.emplace_back(name);
+    names.push_back(vel::utf8Text(vel::asideOf(name)));
   }
-  return false;
+  return names;
 }
 
 // The game's folder when none is given and the working directory is not one:
@@ -125,20 +127,20 @@ int main(int argc, char** argv) {
 
   // A demo brings its own saves; they go to --saves, or to a scratch folder
   // removed afterwards, never into the game's folder.
-  std::filesystem::path scratch;
+  vel::ScratchFolder scratch;
   if (!savesDir.empty()) {
     options.saveFolder = std::filesystem::absolute(savesDir);
   } else if (script.isDemo()) {
-    if (!makeScratchFolder(scratch)) return usage("cannot make a folder for the demo's saves");
-    options.saveFolder = scratch;
-  }
-  struct RemoveScratch {
-    std::filesystem::path path;
-    ~RemoveScratch() {
-      std::error_code ignored;
-      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    // Told to end, the tool takes its scratch folder with it.
+    vel::endOnSignals();
+    const std::vector<std::string> names = scratchFiles();
+    std::vector<const char*> files;
+    for (const std::string& name : names) files.push_back(name.c_str());
+    if (!scratch.create("vel-replay", files, why)) {
+      return usage("cannot make a folder for the demo's saves: " + why);
     }
-  } removeScratch{scratch};
+    options.saveFolder = scratch.path();
+  }
   if (script.isDemo() && !vel::writeDemoSaves(options.saveFolder, script.demo.saves, why)) {
     return usage(why);
   }
