@@ -40,6 +40,11 @@ class Renderer : public FramePainter {
   void drawTitleScreen(TitleFrame shows) override;
   int32_t presentFrame() override;
 
+  // How the title tells a new player to start; a host without a space bar
+  // (a touch screen) names its own way.
+  static constexpr const char* kStartHint = "Start: Leertaste";
+  const char* startHint = kStartHint;
+
  private:
   void drawPlayer();
   void drawSquid(Slot sheet, int32_t squidX, bool used);

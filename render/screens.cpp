@@ -90,7 +90,7 @@ void Renderer::drawHighscoreList() {
     drawText(200, 336, "Startlevel :");
     drawNumber(440, 336, w.startLevel + 1);
   } else {
-    drawText(200, 336, "Start: Leertaste");
+    drawText(200, 336, startHint);
   }
 }
 

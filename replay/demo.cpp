@@ -303,9 +303,10 @@ void DemoPlayer::showVerdict(WindowSystem& queue) {
 
 Result DemoPlayer::present(const uint16_t* pixels) {
   if (showingVerdict_) return presenter_.present(pixels);
-  // Before the first game the title passes at once; fast-forward shows (and
-  // waits for) one picture in a few.
-  if (!gameStarted_) return kOk;
+  // Before the first game the title passes at once, up to the picture of the
+  // frame the game starts in (its afterFrame has not run yet); fast-forward
+  // shows (and waits for) one picture in a few.
+  if (!gameStarted_ && (program_ == nullptr || program_->game.world.onTitleScreen != 0)) return kOk;
   if (fast_ && framesRun_ % kFastForwardStride != 0) return kOk;
   return presenter_.present(pixels);
 }

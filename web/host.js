@@ -15,7 +15,8 @@
 //   {sound: 'decoded' | 'ended', clip, serial}, {soundPort} (the mixer's).
 // It answers {answer: id, result} or {answer: id, error}, and tells the page
 // {progress: [file, bytes arrived, bytes expected]}, {ready}, {firstFrame},
-// {screen}, {message}, {ended}, {demoResult}, {status}, {failed} and the
+// {screen}, {name} (the letters the name prompt has taken), {message},
+// {ended}, {demoResult}, {status}, {failed} and the
 // {sound: ...} the game makes.
 'use strict';
 
@@ -164,7 +165,8 @@ function velHost(port, inWorker) {
       onVelScreen: screen => post({screen}),
       onVelMessage: text => post({message: text}),
       onVelEnded: () => post({ended: true}),
-      onVelDemoResult: (outcome, report) => post({demoResult: {outcome, report}}),
+      onVelName: name => post({name}),
+      onVelDemoResult: (outcome, report, verdict) => post({demoResult: {outcome, report, verdict}}),
     };
     sound.usable = Boolean(what.audio);
     if (what.data) Module.getPreloadedPackage = () => what.data;

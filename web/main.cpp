@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -164,18 +165,46 @@ struct WebGame {
 WebGame* game = nullptr;
 
 // What the page shows around the picture depends on the screen the game is
-// on: touch controls for play, a text field for the name prompt.
+// on: touch controls for play, a text field for the name prompt, which
+// mirrors the letters the game has taken.
 enum class Screen { kTitle = 0, kPlaying = 1, kNamePrompt = 2 };
 int shownScreen = -1;
+std::string shownName;
+
+// The page's touch controls are up: the title names their Start button
+// instead of the space bar.
+bool touchShown = false;
+constexpr const char* kTouchStartHint = "Start: Start-Knopf";
+
+// The help is open: no frame runs and no key is taken until it closes.
+bool paused = false;
+// Whether an animation frame loop is running (it stops while paused).
+bool looping = false;
 
 void tellScreen() {
   const vel::WorldState& world = game->program->game.world;
   const Screen screen = world.enteringName != 0    ? Screen::kNamePrompt
                         : world.onTitleScreen != 0 ? Screen::kTitle
                                                    : Screen::kPlaying;
-  if (static_cast<int>(screen) == shownScreen) return;
-  shownScreen = static_cast<int>(screen);
-  EM_ASM({ Module.onVelScreen($0); }, shownScreen);
+  if (static_cast<int>(screen) != shownScreen) {
+    shownScreen = static_cast<int>(screen);
+    EM_ASM({ Module.onVelScreen($0); }, shownScreen);
+  }
+  if (screen != Screen::kNamePrompt) {
+    shownName.clear();
+    return;
+  }
+  // The letters as the game stores them: key codes, of which those of A to Z
+  // are the letters' own; any other key the game took shows as a dot.
+  std::string name;
+  const int length = std::min<int>(world.nameLength, vel::kNameBufferBytes);
+  for (int i = 0; i < length; ++i) {
+    const uint8_t code = world.nameBuffer[i];
+    name += code >= 'A' && code <= 'Z' ? static_cast<char>(code) : '.';
+  }
+  if (name == shownName) return;
+  shownName = name;
+  EM_ASM({ Module.onVelName(UTF8ToString($0)); }, name.c_str());
 }
 
 void ended() {
@@ -183,10 +212,13 @@ void ended() {
   if (game->player != nullptr) {
     // The demo's saves stayed in their own folder; the player's are as they were.
     const std::string report = game->player->report();
+    const std::string verdict = game->player->verdictText();
     const int outcome = static_cast<int>(game->player->outcome());
     std::printf("vel: %s\n", report.c_str());
-    // outcome: 0 ran true, 1 differs, 2 stopped before its last frame.
-    EM_ASM({ Module.onVelDemoResult($0, UTF8ToString($1)); }, outcome, report.c_str());
+    // outcome: 0 ran true, 1 differs, 2 stopped before its last frame; the
+    // verdict as the game writes it over the last picture.
+    EM_ASM({ Module.onVelDemoResult($0, UTF8ToString($1), UTF8ToString($2)); }, outcome,
+           report.c_str(), verdict.c_str());
   } else {
     game->saves.keep();
   }
@@ -203,16 +235,36 @@ bool runOneFrame(vel::Program& program) {
   return true;
 }
 
+// The title before a demo's first game passes quickly, up to the frame in
+// which the game starts, and no further: a watcher sees every frame of the
+// game itself. At most this many title frames (100 s of them) run in one
+// animation frame.
+constexpr int kMostTitleFramesAtOnce = 6000;
+
 EM_BOOL tick(double now, void*) {
-  int due = game->pacer.framesDue(now);
-  if (game->player != nullptr) {
-    // The title before a demo's first game passes at once; fast-forward
-    // runs several frames for one.
-    if (game->player->passingTitle()) due = 600;
-    if (game->player->fastForward()) due *= 8;
+  if (paused) {
+    looping = false;
+    return EM_FALSE;
   }
+  if (game->player != nullptr && game->player->passingTitle()) {
+    for (int i = 0; i < kMostTitleFramesAtOnce && game->player->passingTitle(); ++i) {
+      if (!runOneFrame(*game->program)) {
+        looping = false;
+        ended();
+        return EM_FALSE;
+      }
+    }
+    // The game's own frames are paced from here on.
+    game->pacer.restart();
+    tellScreen();
+    return EM_TRUE;
+  }
+  int due = game->pacer.framesDue(now);
+  // Fast-forward runs several frames for one.
+  if (game->player != nullptr && game->player->fastForward()) due *= 8;
   for (int i = 0; i < due; ++i) {
     if (!runOneFrame(*game->program)) {
+      looping = false;
       ended();
       return EM_FALSE;
     }
@@ -222,6 +274,15 @@ EM_BOOL tick(double now, void*) {
     tellScreen();
   }
   return EM_TRUE;
+}
+
+void startLoop() {
+  if (looping || paused) return;
+  looping = true;
+  // After a pause the schedule starts afresh: the game goes on where it
+  // was instead of catching up on the time the help was open.
+  game->pacer.restart();
+  emscripten_request_animation_frame_loop(tick, nullptr);
 }
 
 std::string replayError;
@@ -239,19 +300,22 @@ EMSCRIPTEN_KEEPALIVE void vel_play_ready() {
   game->program = std::make_unique<vel::Program>(game->platform);
   game->recorder.keepText = true;
   game->recorder.attach(*game->program);
+  if (touchShown) game->program->renderer.startHint = kTouchStartHint;
   if (!game->program->start(1)) {
     ended();
     return;
   }
-  emscripten_request_animation_frame_loop(tick, nullptr);
+  startLoop();
 }
 
 // Watches the demo the page has written to demoPath, in real time; the
 // verdict goes to the page (window.velDemoResult). Returns 2 (the reason in
-// vel_replay_error) for a file that is not a demo, else 0.
+// vel_replay_error) for a file that is not a demo, else 0. A demo that has
+// ended may be watched again.
 EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
   replayError.clear();
-  if (game != nullptr || ::chdir(kGameDir) != 0) return 2;
+  const bool watchedBefore = game != nullptr && game->player != nullptr && game->program == nullptr;
+  if ((game != nullptr && !watchedBefore) || ::chdir(kGameDir) != 0) return 2;
   std::string text;
   vel::ScriptError error;
   auto watched = std::make_unique<WebGame>();
@@ -271,7 +335,12 @@ EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
     replayError = "vel: " + why;
     return 2;
   }
+  if (watchedBefore) {
+    delete game;
+    game = nullptr;
+  }
   game = watched.release();
+  shownScreen = -1;
   game->player = std::make_unique<vel::DemoPlayer>(game->demo, game->windows, game->presenter);
   game->demoPlatform =
       std::make_unique<vel::Platform>(game->player->wrap(game->images, game->sound));
@@ -286,7 +355,7 @@ EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
     ended();
     return 0;
   }
-  emscripten_request_animation_frame_loop(tick, nullptr);
+  startLoop();
   return 0;
 }
 
@@ -295,6 +364,20 @@ EMSCRIPTEN_KEEPALIVE const char* vel_session_demo() {
   static std::string demo;
   demo = game != nullptr && game->player == nullptr ? game->recorder.demoSoFar() : std::string();
   return demo.c_str();
+}
+
+// The help opened (1) or closed (0): while it is open no frame runs, so
+// nothing happens in the game and no key reaches it.
+EMSCRIPTEN_KEEPALIVE void vel_pause(int on) {
+  paused = on != 0;
+  if (!paused && game != nullptr && game->program != nullptr) startLoop();
+}
+
+// The page's touch controls came up (1) or went away (0).
+EMSCRIPTEN_KEEPALIVE void vel_touch(int shown) {
+  touchShown = shown != 0;
+  if (game == nullptr || game->program == nullptr || game->player != nullptr) return;
+  game->program->renderer.startHint = touchShown ? kTouchStartHint : vel::Renderer::kStartHint;
 }
 
 EMSCRIPTEN_KEEPALIVE void vel_play() {

@@ -1,5 +1,6 @@
 // The page around the game: loading, the picture's size, full screen, help,
 // touch controls, gamepads, the name field, the sound, and the replay entry.
+// Its words are in words.js (velWords), in the game's German or in English.
 // The game itself (game.js, run by host.js in a worker of its own where the
 // browser allows) hears only key events, whatever the player touched, and
 // the page does nothing for a frame: the worker draws on the canvas itself.
@@ -22,9 +23,19 @@
     }
   })();
 
-  function showMessage(text) {
+  const say = velWords.say;
+  velWords.apply(document);
+
+  // What the page has to say, in its own box: in the middle of a page
+  // without a picture, at the bottom (at: 'end') where the picture's middle
+  // holds the game's own words; with a button where one is given.
+  function showMessage(text, {at = '', button = null} = {}) {
     const box = $('vel-message');
-    box.textContent = text;
+    $('vel-message-text').textContent = text;
+    box.dataset.at = at;
+    const again = $('vel-again');
+    again.hidden = button === null;
+    again.onclick = button;
     box.hidden = false;
   }
 
@@ -71,6 +82,18 @@
   let swallowEnterUp = false;
   function onKey(event) {
     const down = event.type === 'keydown';
+    // A page has no "quit": Escape closes the help or leaves full screen,
+    // and never reaches the game, except to stop a demo being watched.
+    if (event.key === 'Escape' && (helpOpen() || document.fullscreenElement || demo === null)) {
+      if (down && !event.repeat) {
+        if (helpOpen()) closeHelp();
+        else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      }
+      event.preventDefault();
+      return;
+    }
+    // While the help is open the game waits, and its keys are the help's.
+    if (helpOpen()) return;
     if (event.key === 'Enter' || event.code === 'NumpadEnter') {
       if (down && event.altKey) {
         if (!event.repeat) toggleFullScreen();
@@ -110,9 +133,6 @@
   });
 
   let touchShown = false;
-  // Room the touch controls take beside or below the picture, in CSS px.
-  const kSideRoom = 160;
-  const kBelowRoom = 180;
 
   // The largest size of the picture in a width x height box: a whole factor
   // of device pixels where that fills the box well (or where the player
@@ -125,27 +145,79 @@
     return fit;
   }
 
+  // The touch controls' sizes in CSS px (every one at least 44, a finger's
+  // width), the gap kept between them and around them, and the room the
+  // help and full-screen buttons take in the top right corner.
+  const kPad = 150;
+  const kStart = 80;
+  const kEnter = [80, 52];
+  const kSound = [64, 48];
+  const kGap = 8;
+  const kCornerWidth = 100;
+  const kCornerHeight = 56;
+  // The column of Start, Enter and sound above one another, bottom up.
+  const kColumnWidth = kStart + 3 * kGap;
+  const kColumnHeight = kStart + kEnter[1] + kSound[1] + 3 * kGap;
+  // Beside the picture: the pad on its left, the buttons on its right.
+  const kSideLeft = kPad + 2 * kGap;
+  // Below the picture: the pad at the left, the buttons to its right, in
+  // two columns where the screen is wide enough, else in one.
+  const kTwoColumns = kSideLeft + kStart + kEnter[0] + 3 * kGap;
+  const kBelowTwo = kPad + 2 * kGap;
+  const kBelowOne = kColumnHeight + kGap;
+  // Where giving the controls room of their own would leave the picture
+  // smaller than this share of the screen's, they lie over its corners.
+  const kRoomWorth = 0.7;
+
+  // Where the picture and the touch controls go in a width x height page:
+  // {place: 'side' | 'below' | 'over', box: the picture's room, controls:
+  // name -> [left, top, width, height]}. Pure, so that a test can walk it
+  // through every size.
+  function arrange(width, height, touch) {
+    const full = {x: 0, y: 0, width, height};
+    if (!touch) return {place: 'none', box: full, controls: {}};
+    const twoColumns = width >= kTwoColumns;
+    const belowRoom = twoColumns ? kBelowTwo : kBelowOne;
+    const fit = (w, h) => Math.max(0, Math.min(w / 640, h / 480));
+    const sides = fit(width - kSideLeft - kColumnWidth, height);
+    const below = fit(width, height - belowRoom);
+    let place = 'over';
+    let box = full;
+    if (Math.max(sides, below) >= kRoomWorth * fit(width, height)) {
+      if (sides >= below) {
+        place = 'side';
+        box = {x: kSideLeft, y: 0, width: width - kSideLeft - kColumnWidth, height};
+      } else {
+        place = 'below';
+        // Above the picture the corner buttons' row, where that costs the
+        // picture nothing (a tall phone).
+        const top = height - belowRoom - kCornerHeight >= width * 0.75 ? kCornerHeight : 0;
+        box = {x: 0, y: top, width, height: height - belowRoom - top};
+      }
+    }
+    const bottom = height - kGap;
+    const right = width - kGap;
+    const controls = {pad: [kGap, bottom - kPad, kPad, kPad]};
+    const column = (x, base) => {
+      controls.space = [x + (kColumnWidth - 2 * kGap - kStart) / 2, base - kStart, kStart, kStart];
+      controls.enter = [x + (kColumnWidth - 2 * kGap - kEnter[0]) / 2, base - kStart - kGap - kEnter[1], ...kEnter];
+      controls.f5 = [x + (kColumnWidth - 2 * kGap - kSound[0]) / 2, controls.enter[1] - kGap - kSound[1], ...kSound];
+    };
+    if (place === 'below' && twoColumns) {
+      controls.space = [right - kStart, bottom - kStart, kStart, kStart];
+      const x = controls.space[0] - kGap - kEnter[0];
+      controls.enter = [x, bottom - kEnter[1], ...kEnter];
+      controls.f5 = [x + (kEnter[0] - kSound[0]) / 2, controls.enter[1] - kGap - kSound[1], ...kSound];
+    } else {
+      column(right - kColumnWidth + 2 * kGap, bottom);
+    }
+    return {place, box, controls};
+  }
+
   function layout() {
     const width = stage.clientWidth;
     const height = stage.clientHeight;
-    let box = {x: 0, y: 0, width, height};
-    let place = 'over';
-    if (touchShown) {
-      // Beside the picture, below it, or over its edges: whichever leaves
-      // the picture nearly as large as it can be.
-      const full = Math.min(width / 640, height / 480);
-      const side = Math.min(Math.max(0, width - 2 * kSideRoom) / 640, height / 480);
-      const below = Math.min(width / 640, Math.max(0, height - kBelowRoom) / 480);
-      if (Math.max(side, below) >= 0.9 * full) {
-        if (side >= below) {
-          place = 'side';
-          box = {x: kSideRoom, y: 0, width: width - 2 * kSideRoom, height};
-        } else {
-          place = 'below';
-          box = {x: 0, y: 0, width, height: height - kBelowRoom};
-        }
-      }
-    }
+    const {place, box, controls} = arrange(width, height, touchShown);
     const scale = scaleFor(box.width, box.height);
     const dpr = window.devicePixelRatio || 1;
     const w = 640 * scale;
@@ -155,20 +227,19 @@
     const top = Math.round((box.y + (box.height - h) / 2) * dpr) / dpr;
     Object.assign(canvas.style, {left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px'});
     touch.dataset.place = place;
-    // The help and full-screen buttons: in the top right corner when that
-    // lies beside or above the picture, else at the middle of its top
-    // edge, where the game shows nothing (the energy and the score are at
-    // the sides).
-    const corner = $('vel-corner').style;
-    const clear = width - (left + w) >= 100 || top >= 56;
-    corner.right = clear ? '6px' : 'auto';
-    corner.left = clear ? 'auto' : (left + w / 2) + 'px';
-    corner.transform = clear ? '' : 'translateX(-50%)';
+    for (const [name, [x, y, cw, ch]] of Object.entries(controls)) {
+      const element = name === 'pad' ? pad : touch.querySelector(`button[data-vel-key=${name}]`);
+      Object.assign(element.style, {left: x + 'px', top: y + 'px', width: cw + 'px', height: ch + 'px'});
+    }
+    // The name field below the game's own prompt, which ends at row 352 of
+    // the picture, over the title picture's plain water.
     const nameBox = nameField.parentElement.style;
     nameBox.left = left + 'px';
     nameBox.width = w + 'px';
-    nameBox.top = (top + h * 0.5) + 'px';
+    nameBox.top = (top + h * (360 / 480)) + 'px';
+    nameBox.height = (h * (112 / 480)) + 'px';
   }
+  window.velLayout = arrange;
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
@@ -180,6 +251,8 @@
     touchShown = shown;
     touch.hidden = !shown;
     layout();
+    // The title names the Start button instead of the space bar.
+    if (replay === null && demo === null) velGame.call('vel_touch', null, ['number'], [shown ? 1 : 0]);
   }
   window.addEventListener('pointerdown', event => {
     if (event.pointerType === 'touch') showTouch(true);
@@ -287,7 +360,7 @@
     if (event.target !== nameField) event.preventDefault();
   });
 
-  // ---- Gamepads, polled at every animation frame: the desktop's mapping
+  // ---- Gamepads, polled at every animation frame once one is there: the desktop's mapping
   // (standard layout: D-pad 12-15, A 0, Back 8, Start 9, left stick axes 0
   // and 1); a stick direction counts from a good push and lets go near the
   // middle.
@@ -295,8 +368,9 @@
   const kPush = 16000 / 32767;
   const kRelease = 12000 / 32767;
   const padsHeld = new Map();  // gamepad index -> Map(input -> key name)
-  // Polled only while a gamepad is there: otherwise the page does nothing
-  // for a frame.
+  // Polled only after the browser said a gamepad is there (it says so at the
+  // gamepad's first button press): even one look asks the browser to watch
+  // for gamepads from then on, at a cost with none attached.
   let polling = false;
   const gamepads = () => (navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [])
     .filter(gamepad => gamepad && gamepad.connected !== false);
@@ -350,17 +424,30 @@
   }
 
   // ---- The name prompt: a real text field, so that a phone opens its
-  // keyboard. A real key press goes to the game on its own way (and never
+  // keyboard. It shows the letters the game has taken (the game tells them,
+  // onName). A real key press goes to the game on its own way (and never
   // reaches the field); what a screen keyboard types arrives as text and is
-  // sent on as the key presses of its letters.
+  // sent on as the key presses of its letters. The game takes letters only,
+  // seven at most, and Enter ends.
+  // What the field shows: the game's letters and those on their way to it.
+  let nameShown = '';
   nameField.addEventListener('input', () => {
-    for (const character of nameField.value) {
+    const typed = nameField.value;
+    const added = typed.startsWith(nameShown) ? typed.slice(nameShown.length) : '';
+    for (const character of added) {
       const upper = character.toUpperCase();
-      if (/^[A-Z]$/.test(upper)) typeKey({key: character, code: 'Key' + upper});
-      else if (/^[0-9]$/.test(character)) typeKey({key: character, code: 'Digit' + character});
+      if (!/^[A-Z]$/.test(upper) || nameShown.length >= 7) continue;
+      typeKey({key: character, code: 'Key' + upper});
+      nameShown += upper;
     }
-    nameField.value = '';
+    nameField.value = nameShown;
   });
+  function onName(name) {
+    // Letters typed since the game's word are still on their way.
+    if (nameShown.length > name.length && nameShown.startsWith(name)) return;
+    nameShown = name;
+    nameField.value = name;
+  }
   function typeKey(init) {
     send(true, init);
     send(false, init);
@@ -375,6 +462,7 @@
     nameField.parentElement.hidden = !prompt;
     document.body.dataset.screen = ['title', 'playing', 'name'][screen];
     if (prompt) {
+      nameShown = '';
       nameField.value = '';
       nameField.focus({preventScroll: true});
     } else if (document.activeElement === nameField) {
@@ -402,10 +490,29 @@
     full.hidden = true;
   }
 
-  // ---- Help.
+  // ---- Help. While it is open the game waits: no frame runs and no key
+  // reaches it (keys held when it opened are let go), and it goes on where
+  // it was when the help closes.
   const help = $('vel-help');
-  $('vel-help-open').addEventListener('click', event => { help.hidden = false; event.currentTarget.blur(); });
-  $('vel-help-close').addEventListener('click', () => { help.hidden = true; });
+  function helpOpen() {
+    return !help.hidden;
+  }
+  function pauseGame(paused) {
+    if (paused) toGame({blur: true});
+    velGame.call('vel_pause', null, ['number'], [paused ? 1 : 0]);
+  }
+  function openHelp() {
+    if (helpOpen()) return;
+    help.hidden = false;
+    if (replay === null) pauseGame(true);
+  }
+  function closeHelp() {
+    if (!helpOpen()) return;
+    help.hidden = true;
+    if (replay === null) pauseGame(false);
+  }
+  $('vel-help-open').addEventListener('click', event => { openHelp(); event.currentTarget.blur(); });
+  $('vel-help-close').addEventListener('click', closeHelp);
 
   // ---- Demos. The session so far as a demo file, to keep or share (vel
   // --demo and index.html?demo=URL play it).
@@ -419,28 +526,56 @@
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   });
-  // The text of a file the page was pointed at; a failed fetch throws.
+  // The text of a file the page was pointed at; a failed fetch throws, with
+  // the reason in the page's words as `said`.
   async function fetchText(url) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error('HTTP ' + response.status);
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (error) {
+      throw Object.assign(new Error(String(error.message || error)), {said: say('noConnection')});
+    }
+    if (!response.ok) {
+      throw Object.assign(new Error('HTTP ' + response.status),
+        {said: say(response.status === 404 || response.status === 410 ? 'httpMissing' : 'httpFailed', response.status)});
+    }
     return response.text();
   }
 
   // A demo watched in real time (Tab fast-forwards, Escape stops); the
   // verdict goes to window.velDemoResult ({outcome: 0 ran true, 1 differs,
-  // 2 stopped early, -1 not a demo; report}) and the console.
+  // 2 stopped early, -1 not a demo; report}), the console and the page,
+  // which offers to watch it again.
+  let demoFetched = false;
   async function watchDemo() {
-    let text;
-    try {
-      text = await fetchText(demo);
-    } catch (error) {
-      window.velDemoResult = {outcome: -1, report: 'cannot read the demo ' + demo + ': ' + error.message};
-      return;
+    window.velDemoResult = undefined;
+    $('vel-message').hidden = true;
+    const refuse = (report, said) => {
+      window.velDemoResult = {outcome: -1, report};
+      console.warn('Vel: ' + report);
+      showMessage(said);
+    };
+    if (!demoFetched) {
+      if (demo.trim() === '') {
+        refuse('no demo given', say('demoNone'));
+        return;
+      }
+      let text;
+      try {
+        text = await fetchText(demo);
+      } catch (error) {
+        refuse('cannot read the demo ' + demo + ': ' + error.message, say('demoUnfetched', demo, error.said));
+        return;
+      }
+      await velGame.fs('writeFile', '/watched.demo', text);
+      demoFetched = true;
     }
-    await velGame.fs('writeFile', '/watched.demo', text);
     if (await velGame.call('vel_watch', 'number', ['string', 'string'], [demo, '/watched.demo']) !== 0) {
-      window.velDemoResult = {outcome: -1, report: await velGame.call('vel_replay_error', 'string')};
-      console.warn(window.velDemoResult.report);
+      const report = await velGame.call('vel_replay_error', 'string');
+      // The reader's reason is the desktop tool's, in English; the page
+      // names the line where it has one.
+      const line = /line ([0-9]+):/.exec(report);
+      refuse(report, say('demoUnread', demo, line && line[1] !== '0' ? line[1] : ''));
     }
   }
 
@@ -451,7 +586,7 @@
   }
   function loadFailed(what) {
     $('vel-loading').hidden = true;
-    showMessage('Vel could not be loaded (' + what + '). Check the connection and reload the page.');
+    showMessage(say('loadFailed', what));
   }
   const onLoadError = event => {
     if (window.velFirstFrameMs === undefined) loadFailed(event.message || 'an error');
@@ -461,16 +596,19 @@
   window.velEnded = () => {
     // Nothing takes a name any more.
     nameField.parentElement.hidden = true;
-    const box = $('vel-message');
-    if (!box.hidden) return;
-    // After a demo, what it showed (the picture says it too, in German).
+    if (!$('vel-message').hidden) return;
     const result = window.velDemoResult;
-    if (result && result.report) {
-      showMessage(result.report.charAt(0).toUpperCase() + result.report.slice(1) +
-        '. Reload the page to watch it again.');
-    } else {
-      showMessage('Vel has ended. Reload the page to play again.');
+    if (!result || result.outcome < 0) {
+      showMessage(say('ended'));
+      return;
     }
+    // After a demo, what it showed, below the verdict the game drew over
+    // the middle of the last picture, and the way to watch it again.
+    const said = velWords.lang === 'de' && result.verdict
+      // The game's font writes u-umlaut as >.
+      ? result.verdict.replace(/>/g, 'ü') + '.'
+      : result.report.charAt(0).toUpperCase() + result.report.slice(1) + '.';
+    showMessage(said, {at: 'end', button: () => { watchDemo(); }});
   };
 
   function fromBase64(text) {
@@ -536,7 +674,8 @@
     if (total <= 0) return;
     progress.max = total;
     progress.value = loaded;
-    $('vel-progress-text').textContent = `${(loaded / 1048576).toFixed(1)} of ${(total / 1048576).toFixed(1)} MB`;
+    const megabytes = bytes => (bytes / 1048576).toLocaleString(velWords.lang, {minimumFractionDigits: 1, maximumFractionDigits: 1});
+    $('vel-progress-text').textContent = say('progress', megabytes(loaded), megabytes(total));
   }
   function load() {
     connect({gl: webGlFast(), screen: [screen.width, screen.height],
@@ -630,6 +769,8 @@
       sound(message);
     } else if (message.screen !== undefined) {
       onScreen(message.screen);
+    } else if (message.name !== undefined) {
+      onName(message.name);
     } else if (message.firstFrame) {
       // When the first picture came, in ms from the start of the page load.
       window.velFirstFrameMs = performance.now();
@@ -846,6 +987,5 @@
 
   showTouch(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   layout();
-  if (gamepads().length > 0) startPolling();
   load();
 })();

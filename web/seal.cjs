@@ -1,10 +1,13 @@
-// The last step of the browser build, run in the page's folder: packs
+// The last step of the browser build, run on the page's site folder: packs
 // game.js, game.wasm and game.data gzip-compressed beside themselves (the
 // page unpacks them itself, so that even a server that compresses nothing
 // sends them small), and writes into sw.js the files a player's browser keeps
 // for offline play, each with its SHA-256 digest.
 //
-//   node seal.cjs [--smallest] SW_TEMPLATE DIR
+//   node seal.cjs [--smallest] SW_TEMPLATE DIR WORK
+//
+// WORK is a folder of the build's own, for its notes of what each packed
+// file was made from: nothing but the page's files goes into DIR.
 //
 // --smallest packs with zopfli (a tenth smaller than zlib's best, and much
 // slower: used for the page players get). A packed file is made again only
@@ -18,13 +21,13 @@ const {execFileSync} = require('child_process');
 
 const args = process.argv.slice(2);
 const smallest = args[0] === '--smallest';
-const [template, dir] = smallest ? args.slice(1) : args;
+const [template, dir, work] = smallest ? args.slice(1) : args;
 const digest = bytes => crypto.createHash('sha256').update(bytes).digest('hex');
 for (const name of ['game.js', 'game.wasm', 'game.data']) {
   const file = path.join(dir, name);
   const raw = fs.readFileSync(file);
   const stamp = `${smallest ? 'zopfli' : 'zlib'} ${digest(raw)}`;
-  const stampFile = file + '.gz.source';
+  const stampFile = path.join(work, name + '.gz.source');
   if (fs.existsSync(file + '.gz') && fs.existsSync(stampFile) && fs.readFileSync(stampFile, 'utf8') === stamp) {
     continue;
   }
@@ -34,7 +37,7 @@ for (const name of ['game.js', 'game.wasm', 'game.data']) {
   fs.writeFileSync(file + '.gz', packed);
   fs.writeFileSync(stampFile, stamp);
 }
-const kept = ['index.html', 'page.js', 'host.js', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png',
+const kept = ['index.html', 'words.js', 'page.js', 'host.js', 'manifest.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png',
   'game.js.gz', 'game.wasm.gz', 'game.data.gz'];
 const files = kept.map(name => [name, digest(fs.readFileSync(path.join(dir, name)))]);
 const version = crypto.createHash('sha256').update(JSON.stringify(files)).digest('hex').slice(0, 16);

@@ -346,7 +346,14 @@ test('a game played in the browser, saved as a demo by the page\'s button, plays
   await waitForState(page, 'the fish to swim', s => s.scrollX >= started.scrollX + 40);
   await page.keyboard.down('ArrowDown');
   await new Promise(resolve => setTimeout(resolve, 300));
+  // Escape, and a pause in the help with Down still held: the demo holds
+  // what reached the game, at the frames it did.
+  await page.keyboard.press('Escape');
+  await page.click('#vel-help-open');
+  await new Promise(resolve => setTimeout(resolve, 300));
   await page.keyboard.up('ArrowDown');
+  await page.keyboard.press('Escape');
+  await new Promise(resolve => setTimeout(resolve, 300));
   await page.keyboard.up('ArrowRight');
   await page.click('#vel-help-open');
   await page.click('#vel-demo');
@@ -378,6 +385,7 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
   });
   if (!moved) fail('the recorded demo has no Right key');
   const lastFrame = /^end ([0-9]+) /m.exec(recorded)[1];
+  await inLanguage(page, ['en-US']);
   const cases = [
     {name: 'desktop.demo', text: recorded, outcome: 0, exitCode: 0, says: /ran true/},
     {name: 'late-key.demo', text: late, outcome: 1, exitCode: 4, says: new RegExp(`frame ${lastFrame}: the world differs`)},
@@ -399,7 +407,7 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
     if (watched.outcome !== c.outcome) fail(`${c.name} watched: ${JSON.stringify(watched)}`);
     // The page says it too, beside the verdict drawn over the last picture.
     await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 10000});
-    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    const message = await page.evaluate(() => document.getElementById('vel-message-text').textContent);
     if (!message.toLowerCase().includes(watched.report.toLowerCase())) fail(`${c.name}: the page says "${message}"`);
     await page.screenshot({path: path.join(out, `watched-${c.name}.png`)});
     const watchMs = Date.now() - begun;
@@ -451,14 +459,15 @@ async function centreOf(page, selector) {
   return [box.x + box.width / 2, box.y + box.height / 2, box];
 }
 
-// Whole phones and tablets: the sizes are what fits beside, below or under
-// the touch controls, at a whole factor of device pixels where that fills
-// well (the 320 x 480 phone, the tablet at 3 device pixels per game pixel).
+// Whole phones and tablets: the sizes are what fits beside or below the
+// touch controls, at a whole factor of device pixels where that fills well
+// (the 320 x 480 phone); a tablet gives up its whole factor for the room.
 const devices = [
   {name: 'a phone in portrait', width: 390, height: 844, dpr: 3, touch: true, expect: [390, 292.5], place: 'below'},
   {name: 'a phone in landscape', width: 844, height: 390, dpr: 3, touch: true, expect: [520, 390], place: 'side'},
   {name: 'a small phone in portrait', width: 320, height: 480, dpr: 2, touch: true, expect: [320, 240], place: 'below'},
-  {name: 'a tablet in landscape', width: 1180, height: 820, dpr: 2, touch: true, expect: [960, 720], place: 'over'},
+  {name: 'a tablet in landscape', width: 1180, height: 820, dpr: 2, touch: true, expect: [910, 682.5], place: 'side'},
+  {name: 'a small tablet in landscape', width: 1024, height: 768, dpr: 2, touch: true, expect: [802.6666, 602], place: 'below'},
   {name: 'a 1080p desktop', width: 1920, height: 1080, dpr: 1, touch: false, expect: [1280, 960]},
 ];
 
@@ -579,10 +588,20 @@ test('a gamepad starts the game and swims the fish', async ({page, base}) => {
     const pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
       buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
     window.velTestPad = pad;
-    navigator.getGamepads = () => [pad, null, null, null];
+    window.velTestPadLooks = 0;
+    navigator.getGamepads = () => {
+      ++window.velTestPadLooks;
+      return [pad, null, null, null];
+    };
   });
   await openGame(page, base);
   await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  // No look at the gamepads before the browser announces one: the first
+  // look starts the browser's watching for them.
+  await framesShown(page, (await info(page)).framesShown + 30, 5000);
+  const looks = await page.evaluate(() => window.velTestPadLooks);
+  if (looks !== 0) fail(`the page looked at the gamepads ${looks} times before one was announced`);
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
   const button = (index, down) => page.evaluate((i, d) => {
     window.velTestPad.buttons[i] = {pressed: d, value: d ? 1 : 0};
   }, index, down);
@@ -685,7 +704,7 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
     await page.goto(`${base}/index.html`);
     await page.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 20000})
       .catch(() => fail('no error on the page for a missing file'));
-    const message = await page.evaluate(() => document.getElementById('vel-message').textContent);
+    const message = await page.evaluate(() => document.getElementById('vel-message-text').textContent);
     if (!/game\.data/.test(message)) fail('the error does not name the file: ' + message);
     console.log(`    "${message}"`);
     answers.delete('/game.data.gz');
@@ -708,6 +727,306 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
   });
 });
 
+// ---- The site folder, the page's words, and the page as new players find it.
+
+test('the site folder holds the page\'s files and nothing else', async () => {
+  const expected = ['index.html', 'words.js', 'page.js', 'host.js', 'sw.js', 'manifest.webmanifest',
+    'icon-180.png', 'icon-192.png', 'icon-512.png', 'game.js', 'game.wasm', 'game.data',
+    'game.js.gz', 'game.wasm.gz', 'game.data.gz'].sort();
+  const found = fs.readdirSync(path.resolve(args.site)).sort();
+  if (found.join() !== expected.join()) {
+    fail(`the site folder holds ${found.filter(f => !expected.includes(f)).join(' ') || 'nothing more'}, ` +
+      `lacks ${expected.filter(f => !found.includes(f)).join(' ') || 'nothing'}`);
+  }
+  // Every file the page keeps for offline play is in the folder.
+  const kept = /const FILES = (\[[^]*?\]);/.exec(fs.readFileSync(path.join(path.resolve(args.site), 'sw.js'), 'utf8'));
+  const missing = JSON.parse(kept[1]).map(([name]) => name).filter(name => !found.includes(name));
+  if (missing.length) fail('sw.js keeps files the folder lacks: ' + missing.join(' '));
+});
+
+// The page with the browser's language set (navigator.languages).
+async function inLanguage(page, languages) {
+  await page.evaluateOnNewDocument(list => {
+    Object.defineProperty(navigator, 'languages', {get: () => list});
+    Object.defineProperty(navigator, 'language', {get: () => list[0]});
+  }, languages);
+}
+
+test('the page speaks German, and English where the browser\'s language is not German', async ({page, base, problems}) => {
+  // The table: every entry in both languages, every word the page names in it.
+  const table = await (async () => {
+    await page.goto(`${base}/index.html`);
+    return page.evaluate(() => velWords.names.map(name => [name, Object.keys(velWords.both(name)).sort().join()]));
+  })();
+  const lacking = table.filter(([, langs]) => langs !== 'de,en').map(([name]) => name);
+  if (lacking.length) fail('entries without both languages: ' + lacking.join(' '));
+  const html = fs.readFileSync(path.join(path.resolve(args.site), 'index.html'), 'utf8');
+  const named = [...html.matchAll(/data-words(?:-label|-html)?="([^"]+)"/g)].map(m => m[1]);
+  const unknown = named.filter(name => !table.some(([entry]) => entry === name));
+  if (unknown.length) fail('index.html names words the table lacks: ' + unknown.join(' '));
+  for (const [languages, lang, words] of [[['de-DE', 'en'], 'de', /Zurück zum Spiel/], [['fr-FR', 'de'], 'en', /Back to the game/],
+    [['en-GB'], 'en', /Back to the game/]]) {
+    const other = await page.browser().createBrowserContext();
+    try {
+      const tab = await other.newPage();
+      await inLanguage(tab, languages);
+      await tab.goto(`${base}/index.html`);
+      await framesShown(tab, 1);
+      const seen = await tab.evaluate(() => ({lang: document.documentElement.lang, help: document.getElementById('vel-help').textContent,
+        loading: document.getElementById('vel-loading').textContent}));
+      if (seen.lang !== lang || !words.test(seen.help)) fail(`${languages}: lang ${seen.lang}, help "${seen.help.slice(0, 80)}"`);
+      console.log(`    ${languages.join(',')}: lang="${seen.lang}", "${seen.loading.trim()}"`);
+    } finally {
+      await other.close();
+    }
+  }
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+// Boxes of the page's controls that are shown: the touch pad and buttons,
+// the help and full-screen buttons.
+const controlBoxes = page => page.evaluate(() => [...document.querySelectorAll('#vel-pad, #vel-touch button, #vel-corner button')]
+  .filter(e => e.offsetParent !== null)
+  .map(e => { const r = e.getBoundingClientRect(); return {name: e.dataset.velKey || e.id, x: r.x, y: r.y, w: r.width, h: r.height}; }));
+
+test('the controls never lie one over another and are at least 44 px, from 280 to 1400 px wide and high', async ({page, base}) => {
+  await openGame(page, base);
+  // The touch controls come with a touch.
+  await page.evaluate(() => window.dispatchEvent(new PointerEvent('pointerdown', {pointerType: 'touch'})));
+  let sizes = 0;
+  const places = {};
+  for (let width = 280; width <= 1400; width += 40) {
+    for (let height = 280; height <= 1400; height += 40) {
+      await page.setViewport({width, height});
+      await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+      // Laid out again: the page answers the resize before the next frame.
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const boxes = await controlBoxes(page);
+      const place = await page.evaluate(() => document.getElementById('vel-touch').dataset.place);
+      places[place] = (places[place] || 0) + 1;
+      const what = `${width} x ${height} (${place})`;
+      if (boxes.length !== 6) fail(`${what}: ${boxes.length} controls shown: ${boxes.map(b => b.name)}`);
+      for (const [i, a] of boxes.entries()) {
+        if (a.w < 44 || a.h < 44) fail(`${what}: ${a.name} is ${a.w} x ${a.h}`);
+        if (a.x < 0 || a.y < 0 || a.x + a.w > width || a.y + a.h > height) fail(`${what}: ${a.name} ${JSON.stringify(a)} lies off the page`);
+        for (const b of boxes.slice(i + 1)) {
+          if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
+            fail(`${what}: ${a.name} ${JSON.stringify(a)} and ${b.name} ${JSON.stringify(b)} overlap`);
+          }
+        }
+      }
+      ++sizes;
+    }
+  }
+  console.log(`    ${sizes} sizes, controls ${Object.entries(places).map(([p, n]) => `${p} ${n}`).join(', ')}`);
+});
+
+// The frame the game's line in the test build's state is of.
+const frameNow = async page => {
+  const line = await page.evaluate(() => velGame.call('vel_test_state', 'string'));
+  return line ? JSON.parse(line).frame : -1;
+};
+
+test('Escape never ends the game, and the help pauses it', async ({page, base, problems}) => {
+  await openGame(page, base);
+  await waitForState(page, 'the title screen', s => s.onTitleScreen === 1);
+  // On the title: nothing.
+  await page.keyboard.press('Escape');
+  const onTitle = await frameNow(page);
+  await framesShown(page, (await info(page)).framesShown + 20, 5000);
+  if (await frameNow(page) <= onTitle) fail('the game stopped after Escape on the title');
+  await page.keyboard.press('Space');
+  const started = await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
+  await page.keyboard.down('ArrowRight');
+  await waitForState(page, 'the fish to swim', s => s.swimDx === 2);
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'the game to go on after Escape', s => s.scrollX >= started.scrollX + 40);
+  // The help: no frame runs, no key reaches the game, held keys are let go.
+  await page.click('#vel-help-open');
+  await new Promise(resolve => setTimeout(resolve, 200));
+  const paused = await frameNow(page);
+  const pausedState = await state(page);
+  await page.keyboard.up('ArrowRight');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('KeyA');
+  await new Promise(resolve => setTimeout(resolve, 700));
+  const still = await state(page);
+  if (await frameNow(page) !== paused) fail(`frames ran while the help was open: ${paused} -> ${await frameNow(page)}`);
+  if (JSON.stringify(still) !== JSON.stringify(pausedState)) fail('the paused game changed');
+  const shot = path.join(out, 'help-open.png');
+  await page.screenshot({path: shot});
+  // Escape closes the help; the game goes on from where it was, the held
+  // key let go.
+  await page.keyboard.press('Escape');
+  if (await page.evaluate(() => !document.getElementById('vel-help').hidden)) fail('Escape did not close the help');
+  const resumed = await waitForState(page, 'frames after the help', s => s.swimDx === 0);
+  if (resumed.facingRight !== 1) fail('Left pressed in the help reached the game');
+  await framesShown(page, (await info(page)).framesShown + 10, 5000);
+  const after = await frameNow(page);
+  if (after <= paused || after > paused + 60) fail(`after the help the game is at frame ${after}, paused at ${paused}`);
+  // Full screen: Escape leaves it, the game goes on.
+  await page.click('#vel-full');
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000})
+    .catch(() => fail('Escape did not leave full screen'));
+  const last = await frameNow(page);
+  await framesShown(page, (await info(page)).framesShown + 10, 5000);
+  if (await frameNow(page) <= last) fail('the game stopped after Escape in full screen');
+  if (await page.evaluate(() => !document.getElementById('vel-message').hidden)) fail('the page shows a message');
+  console.log(`    paused at frame ${paused} for 0.7 s, went on to ${after}`);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('the name prompt: the field shows what the game took, below its prompt, on a phone, a tablet and a desktop', async ({page, base}) => {
+  await inLanguage(page, ['de-DE']);
+  for (const device of [devices[2], devices[0], devices[1], devices[4], devices[5]]) {
+    await emulate(page, device);
+    await openGame(page, base);
+    await page.keyboard.press('Space');
+    await waitForState(page, 'the game to start', s => s.onTitleScreen === 0);
+    if (device.touch) {
+      await touches(page, 'touchStart', [[2, 2, 1]]);
+      await touches(page, 'touchEnd', []);
+    }
+    await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [4711]));
+    await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+    await page.waitForFunction(() => document.activeElement === document.getElementById('vel-name'), {timeout: 5000})
+      .catch(() => fail('the name field is not focused'));
+    const session = await page.target().createCDPSession();
+    // A screen keyboard's text (a digit the game would not take among it),
+    // then a real key.
+    await session.send('Input.insertText', {text: 'Fi4n'});
+    await page.keyboard.press('KeyE');
+    await waitForState(page, 'four letters', s => s.nameLength === 4);
+    await page.waitForFunction(() => document.getElementById('vel-name').value === 'FINE', {timeout: 5000})
+      .catch(async () => fail(`the field shows "${await page.evaluate(() => document.getElementById('vel-name').value)}"`));
+    const seen = await page.evaluate(() => {
+      const rect = e => { const r = e.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height}; };
+      return {canvas: rect(document.getElementById('vel-screen')), box: rect(document.getElementById('vel-name-box')),
+        field: rect(document.getElementById('vel-name')), label: document.querySelector('#vel-name-box label').textContent};
+    });
+    const what = `${device.name} (${device.width} x ${device.height})`;
+    const scale = seen.canvas.w / 640;
+    // The game's prompt: rows 196 to 352 of the picture.
+    const promptBottom = seen.canvas.y + 352 * scale;
+    if (seen.field.y < promptBottom - 0.5) fail(`${what}: the field (top ${seen.field.y}) covers the prompt (to ${promptBottom})`);
+    if (seen.field.y + seen.field.h > seen.canvas.y + seen.canvas.h + 0.5) fail(`${what}: the field leaves the picture`);
+    for (const control of await controlBoxes(page)) {
+      const f = seen.field;
+      if (control.x < f.x + f.w && f.x < control.x + control.w && control.y < f.y + f.h && f.y < control.y + control.h) {
+        fail(`${what}: the field lies under ${control.name}`);
+      }
+    }
+    if (seen.label !== 'Dein Name:') fail(`${what}: the field's label is "${seen.label}"`);
+    await page.screenshot({path: path.join(out, `name-${devices.indexOf(device)}.png`)});
+    await page.keyboard.press('Enter');
+    await waitForState(page, 'the name in the table', s => s.enteringName === 0);
+    console.log(`    ${what}: "${seen.label}" field at ${seen.field.y.toFixed(0)}, the prompt ends at ${promptBottom.toFixed(0)}`);
+  }
+});
+
+test('?demo= shows the first game from its first frame, as vel-replay draws it', async ({page, base, problems}) => {
+  const file = path.join(fixtures, 'demo', 'desktop.demo');
+  answers.set('/fixtures/demo/first.demo', {status: 200, body: fs.readFileSync(file, 'utf8')});
+  // The frame the game starts in, and its picture, from vel-replay.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-web-'));
+  let start = -1;
+  let want;
+  try {
+    execFileSync(args.replay, ['--dir', path.resolve(args.game), '--frames', '2000', '--trace', path.join(dir, 'trace'), file],
+      {stdio: 'pipe'});
+    for (const line of fs.readFileSync(path.join(dir, 'trace'), 'utf8').split('\n')) {
+      if (line && JSON.parse(line).state.onTitleScreen === 0) {
+        start = JSON.parse(line).frame;
+        break;
+      }
+    }
+    if (start < 0) fail('the demo starts no game in 2000 frames');
+    execFileSync(args.replay, ['--dir', path.resolve(args.game), '--frames', String(start), '--shot', `${start}:${dir}/shot.bmp`, file],
+      {stdio: 'pipe'});
+    want = readBmp(path.join(dir, 'shot.bmp'));
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+  // The first picture the page draws, caught on its way to the canvas (the
+  // game on the page, on the 2D canvas: headless chromium has no graphics card).
+  await page.evaluateOnNewDocument(() => {
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+    const original = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function(image, ...rest) {
+      if (!window.velFirstPicture) window.velFirstPicture = Array.from(image.data);
+      return original.call(this, image, ...rest);
+    };
+  });
+  await page.goto(`${base}/index.html?demo=fixtures/demo/first.demo`);
+  await page.waitForFunction(() => window.velFirstPicture !== undefined, {timeout: 60000});
+  const rgba = await page.evaluate(() => window.velFirstPicture);
+  let differ = 0;
+  for (let i = 0; i < 640 * 480; ++i) {
+    const [r, g, b] = [0, 1, 2].map(c => want.rgb[3 * i + c]);
+    if (!(near(rgba[4 * i], through565(r, 5)) && near(rgba[4 * i + 1], through565(g, 6)) && near(rgba[4 * i + 2], through565(b, 5)))) ++differ;
+  }
+  if (differ > 0) fail(`the first picture shown differs from vel-replay's frame ${start} in ${differ} pixels`);
+  console.log(`    the first picture shown is vel-replay's frame ${start}, the first of the game`);
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('a demo that cannot be fetched or read is said on the page; the end of a demo offers to watch it again', async ({page, base}) => {
+  answers.set('/fixtures/demo/short.demo', {status: 200, body: fs.readFileSync(path.join(fixtures, 'demo', 'desktop.demo'), 'utf8')});
+  const cases = [
+    {demo: 'nowhere/missing.demo', de: /nowhere\/missing\.demo konnte nicht geladen werden: nicht gefunden \(HTTP 404\)/,
+      en: /nowhere\/missing\.demo could not be fetched: not found \(HTTP 404\)/},
+    {demo: 'index.html', de: /index\.html ist keine lesbare Aufzeichnung \(Zeile 1\)/, en: /index\.html is not a demo that can be read \(line 1\)/},
+    {demo: '', de: /Keine Aufzeichnung angegeben/, en: /No demo given/},
+  ];
+  for (const lang of ['de', 'en']) {
+    const context = await page.browser().createBrowserContext();
+    try {
+      const tab = await context.newPage();
+      await tab.setViewport({width: 1280, height: 1000});
+      await inLanguage(tab, lang === 'de' ? ['de-DE'] : ['en-US']);
+      for (const c of cases) {
+        await tab.goto(`${base}/index.html?demo=${encodeURIComponent(c.demo)}`);
+        await tab.waitForFunction(() => !document.getElementById('vel-message').hidden, {timeout: 30000})
+          .catch(() => fail(`${lang}: nothing said for ?demo=${c.demo}`));
+        const said = await tab.evaluate(() => document.getElementById('vel-message-text').textContent.trim());
+        if (!c[lang].test(said)) fail(`${lang}: ?demo=${c.demo} says "${said}"`);
+        console.log(`    ${lang}: ?demo=${c.demo}: "${said}"`);
+      }
+      await tab.screenshot({path: path.join(out, `demo-refused-${lang}.png`)});
+      // To the end, then again without a reload.
+      await tab.goto(`${base}/index.html?demo=fixtures/demo/short.demo`);
+      for (const round of [1, 2]) {
+        await tab.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+        await tab.keyboard.press('Tab');  // fast-forward
+        await tab.waitForFunction(() => window.velDemoResult !== undefined && !document.getElementById('vel-again').hidden,
+          {timeout: 120000}).catch(() => fail(`${lang}: round ${round}: no end with "watch again"`));
+        const end = await tab.evaluate(() => ({result: window.velDemoResult, said: document.getElementById('vel-message-text').textContent,
+          box: document.getElementById('vel-message').getBoundingClientRect().toJSON(),
+          canvas: document.getElementById('vel-screen').getBoundingClientRect().toJSON()}));
+        if (end.result.outcome !== 0) fail(`${lang}: round ${round}: ${JSON.stringify(end.result)}`);
+        const wanted = lang === 'de' ? /^Aufzeichnung genau abgespielt\.$/ : /^The demo ran true/;
+        if (!wanted.test(end.said)) fail(`${lang}: the end says "${end.said}"`);
+        // The game's verdict: rows 224 to 256 of the picture.
+        const band = [end.canvas.y + 224 * end.canvas.height / 480, end.canvas.y + 256 * end.canvas.height / 480];
+        if (end.box.y < band[1] && band[0] < end.box.y + end.box.height) fail(`${lang}: the page's words cover the verdict`);
+        if (round === 1) {
+          await tab.screenshot({path: path.join(out, `demo-end-${lang}.png`)});
+          const shown = (await info(tab)).framesShown;
+          await tab.click('#vel-again');
+          await tab.waitForFunction(async n => window.velDemoResult === undefined &&
+            document.getElementById('vel-message').hidden && (await velGame.info()).framesShown > n,
+          {timeout: 20000, polling: 50}, shown).catch(() => fail(`${lang}: "watch again" did not start the demo again`));
+        }
+        console.log(`    ${lang}: round ${round}: "${end.said}"`);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 (async () => {
   const chosen = tests.filter(t => t.name.includes(process.env.VEL_WEB_ONLY || ''));
   const failed = await withBrowser({modules: args.modules, chromium: args.chromium, site: path.resolve(args.site),
@@ -726,7 +1045,7 @@ test('the page shows a loading bar, and an error when a file cannot be fetched; 
         console.log(`ok   ${t.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
       } catch (error) {
         ++failures;
-        console.log(`FAIL ${t.name}\n    ${error.message}`);
+        console.log(`FAIL ${t.name}\n    ${error.message}${process.env.VEL_WEB_STACK ? "\n" + error.stack : ""}`);
         await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
       }
       await page.close();

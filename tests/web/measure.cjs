@@ -2,7 +2,10 @@
 // the time from the page load to the first frame, the level-7 frame (from
 // bench.js), and screenshots of the title, level 1 and level 8.
 //
-//   node measure.cjs --modules DIR --site DIR --out DIR [--chromium FILE]
+//   node measure.cjs --modules DIR --site DIR --test-site DIR --bench DIR --out DIR [--chromium FILE]
+//
+// The bench folder (bench.js, and the bare pages this writes) is served
+// under /bench/, apart from the site players get.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -11,6 +14,7 @@ const {parseArgs, withBrowser, state, info} = require('./session.cjs');
 
 const args = parseArgs(process.argv);
 const site = path.resolve(args.site);
+const bench = path.resolve(args.bench);
 const out = path.resolve(args.out);
 fs.mkdirSync(out, {recursive: true});
 
@@ -147,7 +151,7 @@ async function openGame(page, base) {
   return page.evaluate(() => ({data: window.velDataMs, runtime: window.velRuntimeMs, frame: window.velFirstFrameMs}));
 }
 
-withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: path.resolve(args["test-site"])}, async ({browser, base}) => {
+withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: path.resolve(args["test-site"]), bench}, async ({browser, base}) => {
   // Each measure in a page of its own, the last one closed: what the page
   // costs a frame in play, not the collecting of the documents the loads
   // before it left behind in the same tab (six of them cost the main thread
@@ -234,17 +238,17 @@ withBrowser({modules: args.modules, chromium: args.chromium, site, testSite: pat
     await device.close();
   }
 
-  fs.writeFileSync(path.join(site, 'bare.html'), barePage);
-  fs.writeFileSync(path.join(site, 'bare-worker.js'), bareWorker);
+  fs.writeFileSync(path.join(bench, 'bare.html'), barePage);
+  fs.writeFileSync(path.join(bench, 'bare-worker.js'), bareWorker);
   await freshPage();
-  await page.goto(`${base}/bare.html`);
+  await page.goto(`${base}/bench/bare.html`);
   await sleep(1500);
   const bare = await frameCost(page, 5, browserPid,
     () => page.evaluate(() => ({framesShown: window.framesShown, busyMs: 0, inWorker: true})));
 
-  fs.writeFileSync(path.join(site, 'bench.html'),
+  fs.writeFileSync(path.join(bench, 'bench.html'),
     '<!DOCTYPE html><title>bench</title><script>var Module = {};</script><script src="bench.js"></script>\n');
-  await page.goto(`${base}/bench.html`);
+  await page.goto(`${base}/bench/bench.html`);
   await page.waitForFunction(() => window.velBenchMicroseconds !== undefined, {timeout: 300000});
   const us = await page.evaluate(() => window.velBenchMicroseconds);
   for (const [what, cost] of [['title', title], ['level 8', level], ['a worker\'s bare canvas', bare]]) {

@@ -15,15 +15,17 @@ function parseArgs(argv) {
   return args;
 }
 
-// Serves the page's folder, the test build's page under /test/, and the
-// fixtures under /fixtures/ for the replay scripts; nothing outside them.
+// Serves the page's folder, the test build's page under /test/, the
+// fixtures under /fixtures/ for the replay scripts, and the measuring
+// pages under /bench/; nothing outside them.
 // A test may answer a path its own way first (answers: path -> {status,
 // body}), as a server would to whoever asks: the page or the game's worker,
 // whose requests the driver cannot intercept.
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
-function server(site, testSite, fixtures, sent = {bytes: 0, files: []}, answers = new Map()) {
-  const mounts = [['/fixtures/', fixtures], ['/test/', testSite]].filter(([, root]) => root !== undefined);
+function server(site, testSite, fixtures, sent = {bytes: 0, files: []}, answers = new Map(), bench = undefined) {
+  const mounts = [['/fixtures/', fixtures], ['/test/', testSite], ['/bench/', bench]]
+    .filter(([, root]) => root !== undefined);
   return http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const answer = answers.get(url);
@@ -52,9 +54,9 @@ function server(site, testSite, fixtures, sent = {bytes: 0, files: []}, answers 
 
 // Runs use({browser, base}) with the server listening at base and the
 // browser started; closes both and removes the profile afterwards.
-async function withBrowser({modules, chromium, site, testSite, fixtures, windowSize, answers}, use) {
+async function withBrowser({modules, chromium, site, testSite, fixtures, windowSize, answers, bench}, use) {
   const puppeteer = require(path.join(modules, 'puppeteer-core'));
-  const listener = server(site, testSite, fixtures, undefined, answers);
+  const listener = server(site, testSite, fixtures, undefined, answers, bench);
   await new Promise(resolve => listener.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${listener.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-chromium-'));
