@@ -53,6 +53,14 @@ void tellDemoFailure(vel::Program& program, const std::filesystem::path& file,
                              vel::kBoxIconError | vel::kBoxSetForeground);
 }
 
+// A file the player named that cannot be used: said where the player looks
+// (a message box when started from a menu, Explorer or a file manager), and
+// the program ends with status 2, as for a bad option.
+int refuseFile(const std::string& why) {
+  vel::showProgramText("vel: " + why + "\n", true, vel::showSdlMessageBox);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +73,8 @@ int main(int argc, char** argv) {
       vel::showProgramText(std::string("vel ") + VEL_VERSION + "\n", false);
       return 0;
     case vel::Options::Action::Usage:
-      vel::showProgramText("vel: " + options.error + "\n" + vel::kUsageText, true);
+      vel::showProgramText("vel: " + options.error + "\n" + vel::kUsageText, true,
+                           vel::showSdlMessageBox);
       return 2;
     case vel::Options::Action::Play:
       break;
@@ -79,24 +88,18 @@ int main(int argc, char** argv) {
   if (!options.demoPath.empty()) {
     std::string text;
     vel::ScriptError error;
-    if (!vel::readScriptText(options.demoPath, text, why)) {
-      std::fprintf(stderr, "vel: %s\n", why.c_str());
-      return 2;
-    }
+    if (!vel::readScriptText(options.demoPath, text, why)) return refuseFile(why);
     if (!vel::parseScript(text, demo, error)) {
-      std::fprintf(stderr, "vel: %s line %d: %s\n", options.demoPath.c_str(), error.line,
-                   error.message.c_str());
-      return 2;
+      return refuseFile(options.demoPath + " line " + std::to_string(error.line) + ": " +
+                        error.message);
     }
     if (!demo.isDemo()) {
-      std::fprintf(stderr, "vel: %s is a replay script, not a demo (it has no 'demo' line)\n",
-                   options.demoPath.c_str());
-      return 2;
+      return refuseFile(options.demoPath +
+                        " is a replay script, not a demo (it has no 'demo' line)");
     }
   }
   if (!options.recordPath.empty() && !recorder.open(vel::utf8Path(options.recordPath), why)) {
-    std::fprintf(stderr, "vel: %s\n", why.c_str());
-    return 2;
+    return refuseFile(why);
   }
   const bool watching = demo.isDemo();
 

@@ -1,10 +1,16 @@
 // Parsing the command line into options, with the usage and version texts.
 #include "app/options.h"
 
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/utf8_path.h"
+
 namespace vel {
 
 const char* const kUsageText =
-    "Usage: vel [OPTION]...\n"
+    "Usage: vel [OPTION]... [FILE.demo]\n"
     "Guide the fish through the reef, gather the eggs and keep clear of the predators.\n"
     "\n"
     "  --fullscreen   play on the whole screen\n"
@@ -15,6 +21,8 @@ const char* const kUsageText =
     "  --demo FILE    watch the demo in FILE (Tab: fast-forward, Escape: stop)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
+    "\n"
+    "A demo file given alone (vel FILE.demo) is watched as with --demo.\n"
     "\n"
     "Arrow keys or the gamepad swim, Space (A) starts, F5 (Back) switches the sound,\n"
     "Alt+Enter switches between window and full screen, Escape ends the game.\n";
@@ -33,6 +41,21 @@ bool parseWindowFactor(const std::string& text, int& out) {
 
 namespace {
 
+// A file the player opened with the game: dropped onto the program, or
+// double-clicked where the system knows demos open with it. Only an existing
+// file named *.demo is taken, so that a stray word is still refused.
+bool isDemoFile(const std::string& arg) {
+  constexpr std::string_view kSuffix = ".demo";
+  if (arg.size() <= kSuffix.size()) return false;
+  const std::string_view tail = std::string_view(arg).substr(arg.size() - kSuffix.size());
+  for (size_t i = 0; i < kSuffix.size(); ++i) {
+    const char c = tail[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kSuffix[i]) return false;
+  }
+  std::error_code error;
+  return std::filesystem::is_regular_file(utf8Path(arg), error);
+}
+
 Options refuse(std::string why) {
   Options refused;
   refused.action = Options::Action::Usage;
@@ -44,6 +67,7 @@ Options refuse(std::string why) {
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options options;
+  bool openedDemo = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -64,6 +88,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         return refuse("option '" + arg + "' needs a file");
       }
+      if (arg == "--demo" && openedDemo)
+        return refuse("unexpected argument '" + options.demoPath + "'");
       (arg == "--record" ? options.recordPath : options.demoPath) = args[++i];
     } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
       std::string value;
@@ -78,6 +104,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return refuse("unrecognised option '" + arg + "'");
+    } else if (options.demoPath.empty() && !openedDemo && isDemoFile(arg)) {
+      // Watched as with --demo.
+      options.demoPath = arg;
+      openedDemo = true;
     } else {
       return refuse("unexpected argument '" + arg + "'");
     }

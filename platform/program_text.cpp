@@ -4,11 +4,37 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-
-#include <string>
+#else
+#include <unistd.h>
 #endif
 
 namespace vel {
+
+std::string messageBoxLayout(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    // An option's line: indented, the option, a gap of two or more spaces,
+    // what it does.
+    const size_t name = line.find_first_not_of(' ');
+    const size_t gap =
+        name != std::string_view::npos && name > 0 ? line.find("  ", name) : std::string_view::npos;
+    const size_t what =
+        gap != std::string_view::npos ? line.find_first_not_of(' ', gap) : std::string_view::npos;
+    if (what != std::string_view::npos) {
+      out.append(line.substr(name, gap - name)).append(": ").append(line.substr(what));
+    } else {
+      out.append(line);
+    }
+    if (end < text.size()) out.push_back('\n');
+    start = end + 1;
+  }
+  return out;
+}
 
 #if defined(_WIN32)
 namespace {
@@ -45,7 +71,7 @@ bool writeTo(HANDLE handle, std::string_view text) {
 
 }  // namespace
 
-void showProgramText(std::string_view text, bool error) {
+void showProgramText(std::string_view text, bool error, MessageBoxShower /*box*/) {
   // Redirected into a file or a pipe (or handed a console by whoever started
   // us): write there, as any program does.
   const HANDLE standard = ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -62,17 +88,21 @@ void showProgramText(std::string_view text, bool error) {
       if (shown) return;
     }
   }
-  // Started from Explorer or a shortcut.
-  ::MessageBoxW(nullptr, wide(text).c_str(), L"Vel",
+  // Started from Explorer, a shortcut or a file dropped onto the program.
+  ::MessageBoxW(nullptr, wide(messageBoxLayout(text)).c_str(), L"Vel",
                 MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 #else
 
-void showProgramText(std::string_view text, bool error) {
+void showProgramText(std::string_view text, bool error, MessageBoxShower box) {
   std::FILE* stream = error ? stderr : stdout;
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
+  // Written to the stream all the same, for whoever keeps the log.
+  if (error && box != nullptr && ::isatty(STDERR_FILENO) == 0) {
+    box(messageBoxLayout(text), true);
+  }
 }
 
 #endif

@@ -2,6 +2,7 @@
 // the sources in this folder include SDL's headers.
 #pragma once
 #include <memory>
+#include <string_view>
 
 #include "platform/display_backend.h"
 #include "platform/sound_device.h"
@@ -41,5 +42,10 @@ class SdlPlatform {
  private:
   std::unique_ptr<Parts> parts_;
 };
+
+// A message box titled "Vel", also before SDL is started or a window is
+// open (a MessageBoxShower for showProgramText). False where no box can be
+// shown: no display, or SDL asked to draw nowhere (SDL_VIDEODRIVER=dummy).
+bool showSdlMessageBox(std::string_view text, bool error);
 
 }  // namespace vel

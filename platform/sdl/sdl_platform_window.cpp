@@ -128,9 +128,15 @@ void coverDisplay(SDL_Window* window) {
   SDL_SetWindowSize(window, bounds.w, bounds.h);
 }
 
-// The clown fish in the title bar and the task switcher. The picture lives
-// with the game's data (the working directory once the data folder is
-// found) or beside the program; the game runs just as well without it.
+// The clown fish in the title bar and the task switcher.
+#if defined(_WIN32)
+// Windows shows the program's own icon, drawn for every size it asks for:
+// SDL gives the window class the first icon in the program's file.
+void setWindowIcon(SDL_Window* /*window*/) {}
+#else
+// The picture lives with the game's data (the working directory once the
+// data folder is found) or beside the program; the game runs just as well
+// without it.
 void setWindowIcon(SDL_Window* window) {
   // The working directory first, then the program's folder.
   BmpImageDecoder decoder;
@@ -150,6 +156,7 @@ void setWindowIcon(SDL_Window* window) {
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
 }
+#endif
 
 // How long a window manager may take to answer a size the game set.
 constexpr uint64_t kWindowManagerAnswerMs = 1000;
@@ -562,6 +569,19 @@ int SdlWindows::systemMetric(int index) const {
     default:
       return windowFrameMetric(index);
   }
+}
+
+bool showSdlMessageBox(std::string_view text, bool error) {
+  // Before SDL is started it would go to the X server whatever driver was
+  // asked for; a run told to draw nowhere (the tests) must not wait on a box.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr &&
+      (SDL_strcasecmp(asked, "dummy") == 0 || SDL_strcasecmp(asked, "offscreen") == 0)) {
+    return false;
+  }
+  const std::string message(text);
+  return SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, "Vel",
+                                  message.c_str(), nullptr) == 0;
 }
 
 }  // namespace vel

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "tests/support/test_support.h"
+
 namespace vel {
 namespace {
 
@@ -61,6 +65,50 @@ TEST(Options, TheUsualGnuForms) {
 TEST(Options, TheRefusalNamesTheOffendingWord) {
   EXPECT_NE(parseOptions({"--fulscreen"}).error.find("--fulscreen"), std::string::npos);
   EXPECT_NE(parseOptions({"--scale", "20"}).error.find("20"), std::string::npos);
+}
+
+// A demo dropped onto the program, or opened with it from a file manager,
+// arrives as a lone argument: an existing file named *.demo is watched as
+// with --demo; anything else is still an unexpected argument.
+TEST(Options, ALoneDemoFileIsWatched) {
+  test::ScratchDir dir(false);
+  for (const char* name : {"Spiel.demo", "LAUT.DEMO", "Ærøskøbing 日本語.demo", "notes.txt"}) {
+    std::ofstream(dir / name) << "demo 1\n";
+  }
+  std::filesystem::create_directory(dir / "folder.demo");
+  const auto at = [&](const char* name) { return (dir / name).string(); };
+  using A = Options::Action;
+  struct Case {
+    std::vector<std::string> args;
+    A action;
+    std::string demo;
+  };
+  const Case cases[] = {
+      {{at("Spiel.demo")}, A::Play, at("Spiel.demo")},
+      {{at("LAUT.DEMO")}, A::Play, at("LAUT.DEMO")},
+      {{at("Ærøskøbing 日本語.demo")}, A::Play, at("Ærøskøbing 日本語.demo")},
+      // Options beside it hold as they do with --demo.
+      {{"--no-sound", at("Spiel.demo"), "--window"}, A::Play, at("Spiel.demo")},
+      // Not a demo file: missing, a folder, another kind of file, no name
+      // before the suffix.
+      {{at("missing.demo")}, A::Usage, ""},
+      {{at("folder.demo")}, A::Usage, ""},
+      {{at("notes.txt")}, A::Usage, ""},
+      {{".demo"}, A::Usage, ""},
+      // Only one demo at a time.
+      {{at("Spiel.demo"), at("LAUT.DEMO")}, A::Usage, ""},
+      {{"--demo", at("LAUT.DEMO"), at("Spiel.demo")}, A::Usage, ""},
+      {{at("Spiel.demo"), "--demo", at("LAUT.DEMO")}, A::Usage, ""},
+      {{"--record", at("LAUT.DEMO"), at("Spiel.demo")}, A::Usage, ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    const Options o = parseOptions(c.args);
+    EXPECT_EQ(o.action, c.action) << line << o.error;
+    EXPECT_EQ(o.demoPath, c.demo) << line;
+  }
+  EXPECT_NE(parseOptions({at("notes.txt")}).error.find("notes.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 # scratch home. Its window must show the picture; after Escape the settings
 # must be in the scratch home's data folder and every shipped file as it
 # was, also when started inside its own data folder or another folder holding
-# Graphics/ and Sounds/, and with an empty or relative XDG_DATA_HOME. A tree
-# missing a sound names the file and folder. Then a save into a read-only
+# Graphics/ and Sounds/, and with an empty or relative XDG_DATA_HOME. A
+# .demo file has the MIME type the package installs, xdg-mime names the
+# desktop entry to open it, and opened (gio open, as a file manager does) the
+# game plays it true. A tree missing a sound names the file and folder. Then a save into a read-only
 # folder must be reported, keeping the old files whole.
 #
 # Usage: installed_package_test.sh BUILD_DIR
@@ -20,7 +22,8 @@ BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb \
-  matchbox-window-manager xdotool xprop import convert; do
+  matchbox-window-manager xdotool xprop import convert update-mime-database \
+  update-desktop-database xdg-mime gio; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
@@ -95,9 +98,10 @@ done
 grep -q '<screenshot type="default">' "$METAINFO" || fail "no AppStream screenshots"
 
 # The command the desktop menu runs, found in the unpacked tree.
+# A file opened with the game (%f) comes as its one argument.
 EXEC=$(sed -n 's/^Exec=//p' "$DESKTOP")
-[ "$EXEC" = vel ] || fail "unexpected Exec line: $EXEC"
-GAME="$ROOT/usr/games/$EXEC"
+[ "$EXEC" = "vel %f" ] || fail "unexpected Exec line: $EXEC"
+GAME="$ROOT/usr/games/${EXEC%% *}"
 
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/shipped.md5"
 
@@ -187,6 +191,66 @@ printf '# Vel settings\nfullscreen = yes\nscale = auto\nsound = on\n' | cmp -s -
 (cd "$ROOT" && find . -type f -exec md5sum {} + | sort) >"$WORK/after.md5"
 cmp -s "$WORK/shipped.md5" "$WORK/after.md5" || fail "shipped files changed or were added"
 echo "window shown, settings in the player's folder, shipped files untouched"
+
+echo "-- a demo file opens with the game"
+# What a file manager does with a double-click: the file's type from the
+# MIME database, the desktop entry that opens that type, and the entry's
+# command with the file. The databases are written in the unpacked tree as
+# the system's triggers write them on installing.
+[ -f "$ROOT/usr/share/mime/packages/org.velgame.vel.xml" ] || fail "the package installs no MIME type for demos"
+grep -qx 'MimeType=application/x-vel-demo;' "$DESKTOP" || fail "the desktop entry opens no demos"
+update-mime-database "$ROOT/usr/share/mime" >"$WORK/mime.log" 2>&1 || fail "update-mime-database failed"
+update-desktop-database "$ROOT/usr/share/applications" >>"$WORK/mime.log" 2>&1 ||
+  fail "update-desktop-database failed"
+OPENED="$WORK/opened"
+mkdir -p "$OPENED"
+DEMO="$OPENED/Spiel von Jürgen.demo"
+cp "$SOURCE/tests/fixtures/demo/desktop.demo" "$DEMO"
+# No desktop's own tools: the freedesktop rules alone, in the scratch home.
+desktop_env=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u GNOME_DESKTOP_SESSION_ID
+  -u KDE_FULL_SESSION -u XDG_DATA_HOME HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+  XDG_CONFIG_DIRS="$WORK/none" XDG_DATA_DIRS="$ROOT/usr/share" PATH="$ROOT/usr/games:$PATH"
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy)
+type=$("${desktop_env[@]}" gio info -a standard::content-type "$DEMO" 2>&1 |
+  sed -n 's/^ *standard::content-type: //p')
+[ "$type" = application/x-vel-demo ] || fail "a .demo file's type is \"$type\", not application/x-vel-demo"
+default=$("${desktop_env[@]}" xdg-mime query default application/x-vel-demo 2>&1)
+[ "$default" = "$(basename "$DESKTOP")" ] ||
+  fail "xdg-mime names \"$default\" to open demos, not $(basename "$DESKTOP")"
+# Opened as a double-click opens it: the game watches the demo, says it ran
+# true, and leaves the verdict up until a key.
+(cd "$OPENED" && exec "${desktop_env[@]}" gio open "$DEMO") >"$WORK/game.log" 2>&1 ||
+  fail "gio open failed"
+GAME_PID=""
+for _ in $(seq 300); do
+  WINDOW=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+  [ -n "$WINDOW" ] && break
+  sleep 0.1
+done
+[ -n "$WINDOW" ] || fail "gio open of a demo opened no window of the game"
+GAME_PID=$(xdotool getwindowpid "$WINDOW" 2>/dev/null)
+[ -n "$GAME_PID" ] || fail "the game's window names no process"
+tr '\0' ' ' <"/proc/$GAME_PID/cmdline" | grep -qF "$DEMO" ||
+  fail "the game was not given the demo: $(tr '\0' ' ' <"/proc/$GAME_PID/cmdline")"
+xdotool windowfocus "$WINDOW" 2>/dev/null
+xdotool key Tab
+for _ in $(seq 600); do
+  grep -q "ran true" "$WORK/game.log" && break
+  game_running || break
+  sleep 0.2
+done
+grep -qF "Spiel von Jürgen.demo: the demo ran true" "$WORK/game.log" ||
+  fail "the demo opened with the game did not run true"
+import -window root "$WORK/opened.png" 2>/dev/null
+xdotool windowfocus "$WINDOW" 2>/dev/null
+xdotool key space
+for _ in $(seq 100); do
+  game_running || break
+  sleep 0.1
+done
+game_running && fail "the game watching a demo did not end after its verdict and a key"
+GAME_PID=""
+echo "a .demo file is application/x-vel-demo, opens with $(basename "$DESKTOP"), and plays"
 
 echo "-- a failed load names the folder it tried"
 # A copy of the tree without one sound file: the error names the file and

@@ -7,18 +7,26 @@
 #   version resource, and no build machine's path inside;
 # - --version, --help and a bad option: the text and the exit codes, on
 #   standard output and error when there are any, in a message box when not;
+#   a demo that cannot be read or written the same way;
+# - README.txt and LICENSE.txt as Windows text (CRLF, a paragraph a line),
+#   the zip holding only what the game needs, the icon's 16 and 32 pixel
+#   images drawn for their size;
 # - the zip, unpacked into "Spiele-Jürgen\日本語\Vel": the saves there are
 #   read (the title shows their table), a finished game writes them, and the
 #   next start reads them back; with that folder read-only the game falls
 #   back to %APPDATA%\vel without a word;
-# - vel-setup.exe: its pages, a silent install for the current user, the
-#   Start-menu entries, the uninstall entry, the game started from the Start
+# - vel-setup.exe: its pages in German for all users and in English for the
+#   current user (screenshots of each), the links named in that language,
+#   .demo files opening with the game (one opened through the registered
+#   type plays true); each removed whole by the uninstall entry's own
+#   command; an all-users install removed whole by uninstall.exe /S alone; a
+#   silent install for the current user, the game started from the Start
 #   menu keeping its settings in %APPDATA%\vel, and a silent uninstall that
 #   leaves those and nothing else;
 # - --scale 2 alone opens a window of 1280 x 960;
 # - demos across systems, by names beyond ASCII: one recorded by the Linux
-#   game plays true in vel-replay.exe and in vel.exe --demo, which leaves the
-#   player's saves alone; one recorded by vel.exe --record plays true in the
+#   game plays true in vel-replay.exe and dropped onto vel.exe, which leaves
+#   the player's saves alone; one recorded by vel.exe --record plays true in the
 #   Linux vel-replay, to the saves vel.exe wrote;
 # - vel-replay.exe reproduces the render goldens and the long run's trace
 #   byte for byte.
@@ -52,7 +60,7 @@ fail() {
 
 if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
   for tool in wine wineserver xvfb-run matchbox-window-manager xdotool xwininfo import convert \
-    compare unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
+    compare unzip cmp wrestool icotool strings x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/setup)"
   done
   [ -f "$SETUP" ] || fail "no installer $SETUP"
@@ -88,8 +96,40 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     grep -q "$notice" "$GAME/LICENSE.txt" || fail "LICENSE.txt carries nothing of \"$notice\""
   done
   grep -q 'assets/\|docs/screenshots' "$GAME/LICENSE.txt" && fail "LICENSE.txt speaks of the sources"
-  for topic in "--no-sound" "%APPDATA%\\\\vel" "Uninstall"; do
+  for topic in "--no-sound" "%APPDATA%\\\\vel" "Uninstall" "last-session.demo" "drop it onto vel.exe" \
+    "--record"; do
     grep -q -- "$topic" "$GAME/README.txt" || fail "README.txt does not mention $topic"
+  done
+  # Windows text: CRLF line ends, and each paragraph on one line (Notepad
+  # and the installer's licence page wrap it to their width); headings,
+  # lists and the blank lines between paragraphs kept.
+  for text in README.txt LICENSE.txt; do
+    [ "$(grep -c $'\r$' "$GAME/$text")" = "$(wc -l <"$GAME/$text")" ] || fail "$text has lines without CRLF"
+  done
+  grep -q $'^The game keeps every session as a demo, the file last-session.demo beside your highscores (below); the next session replaces it\\. ' \
+    "$GAME/README.txt" || fail "README.txt keeps hard line breaks inside its paragraphs"
+  grep -q $'^Keys\r$' "$GAME/README.txt" && grep -q $'^Escape         quit\r$' "$GAME/README.txt" ||
+    fail "README.txt lost its headings or its table of keys"
+  grep -q $'^Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated documentation files' \
+    "$GAME/LICENSE.txt" || fail "LICENSE.txt keeps hard line breaks inside the MIT licence"
+  # Every library's section keeps its paragraphs apart.
+  stb=$(sed -n '/^stb_image/,/^The MinGW-w64 runtime/p' "$GAME/LICENSE.txt")
+  [ "$(grep -c $'^\r$' <<<"$stb")" -ge 6 ] || fail "the stb_image section of LICENSE.txt lost its blank lines"
+  # The window takes its icon from vel.exe: nothing else beside it.
+  extra=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics -e Sounds)
+  [ -z "$extra" ] || fail "the zip holds more than the game needs: $extra"
+  # The icon in vel.exe at 16 and 32 pixels is the drawing made for that
+  # size, not the big one shrunk.
+  mkdir -p "$WORK/icons"
+  wrestool -x --type=14 "$GAME/vel.exe" -o "$WORK/icons/vel.ico" 2>/dev/null || fail "vel.exe holds no icon"
+  for size in 16 32 48 256; do
+    convert "$WORK/icons/vel.ico" -format '%w\n' info: | grep -qx "$size" || fail "vel.exe's icon has no $size px image"
+  done
+  for size in 16 32; do
+    icotool -x -w "$size" -o "$WORK/icons/icon-$size.png" "$WORK/icons/vel.ico" 2>/dev/null ||
+      fail "cannot take the $size px icon out of vel.exe"
+    colours=$(convert "$WORK/icons/icon-$size.png" -alpha off -format %k info:)
+    [ "$colours" -le 8 ] || fail "the $size px icon has $colours colours: the big drawing shrunk, not its own"
   done
 
   headers=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$GAME/vel.exe")
@@ -318,7 +358,7 @@ cmp -s -i 4 "$SEED/Highscore.sav" "$GAME/Highscore.sav" ||
 cmp -s "$SEED/Level.sav" "$GAME/Level.sav" || fail_x "Level.sav does not hold the eighth level"
 [ -s "$GAME/settings.txt" ] || fail_x "no settings.txt written in $GAME by vel.exe"
 left=$(cd "$GAME" && ls -A | grep -v -x -e vel.exe -e README.txt -e LICENSE.txt -e Graphics \
-  -e Sounds -e vel-icon.bmp -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt \
+  -e Sounds -e HighscoreNames.sav -e Highscore.sav -e Level.sav -e settings.txt \
   -e last-session.demo)
 [ -z "$left" ] || fail_x "the save left behind: $left"
 [ -e "$USER_SAVES" ] && [ -n "$(ls -A "$USER_SAVES")" ] &&
@@ -401,14 +441,39 @@ cp "$FIXTURES/demo/desktop.demo" "$LINUX_DEMO"
 (cd "$WORK" && wine "$REPLAY" --dir "$GAME" "$LINUX_DEMO") >"$WORK/replay.log" 2>&1 ||
   fail_x "vel-replay.exe did not play the Linux demo true (status $?): $(cat "$WORK/replay.log")"
 grep -q "ran true" "$WORK/replay.log" || fail_x "vel-replay.exe did not say the Linux demo ran true"
+
+# Without a console (started from Explorer, a shortcut or a file dropped
+# onto it), the reason a demo cannot be read or written shows in a message
+# box, and the program ends with status 2 once it is answered.
+refused_in_box() {
+  local name=$1
+  shift
+  (cd "$WORK" && exec wine "$GAME/vel.exe" "$@" </dev/null >&- 2>&-) &
+  GAME_PID=$!
+  WINDOW=$(find_window '^Vel$' 30)
+  [ -n "$WINDOW" ] || fail_x "vel.exe $* without a console shows no message box"
+  sleep 0.5
+  shot "$name"
+  keep "$name"
+  press Return
+  wait "$GAME_PID"
+  status=$?
+  GAME_PID=""
+  [ "$status" = 2 ] || fail_x "vel.exe $* in a message box exited with $status, not 2"
+}
+refused_in_box box-record --record "$DEMOS/kein Ordner/x.demo"
+refused_in_box box-demo "$(winepath -w "$DEMOS/kaputt-Ø.demo")"
+echo "demos: refused in a message box without a console"
+
 KEPT=$WORK/kept
 mkdir -p "$KEPT"
 echo "an older session" >"$GAME/last-session.demo"
 cp "$GAME"/*.sav "$GAME/settings.txt" "$GAME/last-session.demo" "$KEPT/"
-(cd "$WORK" && exec wine "$GAME/vel.exe" --demo "$LINUX_DEMO") >"$WORK/game.log" 2>&1 &
+# Dropped onto vel.exe, as Explorer hands it over: its Windows path alone.
+(cd "$WORK" && exec wine "$GAME/vel.exe" "$(winepath -w "$LINUX_DEMO")") >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 WINDOW=$(find_window '^Vel$' 60)
-[ -n "$WINDOW" ] || fail_x "vel.exe --demo opened no window"
+[ -n "$WINDOW" ] || fail_x "vel.exe with a demo dropped onto it opened no window"
 press Tab
 # The verdict is told on standard error as it goes up on screen, where it
 # stays until a key.
@@ -418,7 +483,7 @@ for _ in $(seq 600); do
   sleep 0.2
 done
 grep -q "Linux-日本語.demo: the demo ran true" "$WORK/game.log" ||
-  fail_x "vel.exe --demo did not say the Linux demo ran true"
+  fail_x "vel.exe did not say the Linux demo dropped onto it ran true"
 sleep 0.5
 shot demo-verdict
 keep demo-verdict
@@ -435,7 +500,7 @@ GAME_PID=""
 for file in "$KEPT"/*; do
   cmp -s "$file" "$GAME/$(basename "$file")" || fail_x "vel.exe --demo changed the player's $(basename "$file")"
 done
-echo "demos: bad names refused with status 2; one recorded on Linux plays true in vel-replay.exe and vel.exe --demo"
+echo "demos: bad names refused with status 2; one recorded on Linux plays true in vel-replay.exe and dropped onto vel.exe"
 
 # A demo recorded by vel.exe --record plays true in the Linux vel-replay, to
 # the saves vel.exe wrote. Any game over enters the empty table; the start
@@ -508,71 +573,187 @@ echo "--scale 2: a window of 1280 x 960"
 
 # --- The installer ---
 
-# For all users, page by page as a player sees them; the mode page shows
-# the choice the command line made.
-(cd "$WORK" && exec wine "$SETUP" /AllUsers) >"$WORK/setup.log" 2>&1 &
-GAME_PID=$!
-WINDOW=$(find_window 'Vel' 60)
-[ -n "$WINDOW" ] || fail_x "vel-setup.exe shows no window"
-for page in welcome licence mode folder; do
-  sleep 1
-  shot "setup-$page"
-  keep "setup-$page"
-  press Return
-done
-finished=""
-for _ in $(seq 60); do
-  sleep 0.5
-  if [ -e "$WINEPREFIX/drive_c/Program Files/Vel/uninstall.exe" ]; then
-    finished=yes
-    break
-  fi
-done
-[ -n "$finished" ] || fail_x "the installer did not install for all users within 30 s"
-sleep 1
-shot setup-finish
-keep setup-finish
-press Return
-for _ in $(seq 50); do
-  running || break
-  sleep 0.2
-done
-running && fail_x "the installer's finish page did not close"
-wait "$GAME_PID"
-GAME_PID=""
 ALL_USERS=$WINEPREFIX/drive_c/Program\ Files/Vel
 PUBLIC_MENU=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
-[ -s "$ALL_USERS/vel.exe" ] || fail_x "nothing installed in Program Files"
-[ -s "$PUBLIC_MENU/Vel.lnk" ] || fail_x "no Start-menu entry for all users: $(ls "$PUBLIC_MENU")"
+INSTALLED=$WINEPREFIX/drive_c/users/Jürgen/AppData/Local/Programs/Vel
+MENU=$APPDATA_UNIX/Microsoft/Windows/Start\ Menu/Programs
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
-uninstall=$(wine reg query "$machine_key" /v QuietUninstallString 2>/dev/null | tr -d '\r' |
-  sed -n 's/.*REG_SZ *//p')
-grep -q '/AllUsers /S$' <<<"$uninstall" || fail_x "no quiet uninstall for all users: \"$uninstall\""
-(cd "$WORK" && wine "$ALL_USERS/uninstall.exe" /AllUsers /S) >"$WORK/setup.log" 2>&1
-for _ in $(seq 100); do
-  [ -e "$ALL_USERS" ] || break
-  sleep 0.2
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
+# reg prints the user's name in the system's code page, not in UTF-8.
+reg_value() {
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/.*REG_[A-Z_]* *//p'
+}
+reg_default() {
+  wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/.*REG_SZ *//p'
+}
+# wait_gone PATH: until the uninstaller's copy of itself has removed PATH.
+wait_gone() {
+  for _ in $(seq 100); do
+    [ -e "$1" ] || break
+    sleep 0.2
+  done
+  wineserver -w
+}
+# wait_window_gone ID SECONDS
+wait_window_gone() {
+  for _ in $(seq $(($2 * 5))); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# setup_pages LOCALE NAME TITLE FOLDER ARGS...: vel-setup.exe in a system of
+# that language, page by page as a player sees them (NAME-PAGE.png each), its
+# window titled TITLE; the mode page shows the choice the command line made.
+setup_pages() {
+  local locale=$1 name=$2 title=$3 folder=$4
+  shift 4
+  (cd "$WORK" && LC_ALL=$locale LANG=$locale exec wine "$SETUP" "$@") >"$WORK/setup.log" 2>&1 &
+  GAME_PID=$!
+  WINDOW=$(find_window "^$title\$" 60)
+  [ -n "$WINDOW" ] || fail_x "vel-setup.exe ($locale) shows no window titled \"$title\": $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+  for page in welcome licence mode folder; do
+    sleep 1
+    shot "$name-$page"
+    keep "$name-$page"
+    press Return
+  done
+  local finished=""
+  for _ in $(seq 60); do
+    sleep 0.5
+    if [ -e "$folder/uninstall.exe" ]; then
+      finished=yes
+      break
+    fi
+  done
+  [ -n "$finished" ] || fail_x "the installer ($locale) did not install into $folder within 30 s"
+  sleep 1.5
+  shot "$name-finish"
+  keep "$name-finish"
+  press Return
+  for _ in $(seq 50); do
+    running || break
+    sleep 0.2
+  done
+  running && fail_x "the installer's finish page did not close"
+  wait "$GAME_PID"
+  GAME_PID=""
+}
+
+# uninstall_pages LOCALE NAME TITLE FOLDER: the uninstaller started as the
+# uninstall entry's own command (a double-click in the list of installed
+# programs), in a system of that language, through its pages.
+uninstall_pages() {
+  local locale=$1 name=$2 title=$3 folder=$4 entry=$5 command program
+  command=$(reg_value "$entry" UninstallString)
+  program=$(sed -n 's/^"\(.*\)"$/\1/p' <<<"$command")
+  [ -n "$program" ] || fail_x "the uninstall entry's command is not one quoted program: \"$command\""
+  (cd "$WORK" && LC_ALL=$locale LANG=$locale exec wine "$program") >"$WORK/setup.log" 2>&1
+  # It goes on from a copy of itself, no child of ours.
+  GAME_PID=""
+  WINDOW=$(find_window "^$title\$" 60)
+  [ -n "$WINDOW" ] || fail_x "the uninstaller ($locale) shows no window titled \"$title\""
+  sleep 1
+  shot "$name-confirm"
+  keep "$name-confirm"
+  press Return
+  wait_gone "$folder/uninstall.exe"
+  sleep 1
+  shot "$name-done"
+  keep "$name-done"
+  press Return
+  wait_window_gone "$WINDOW" 10 || fail_x "the uninstaller's last page did not close"
+  wineserver -w
+}
+
+# installed_whole MENU KEY FOLDER SILENT-LINK CLASSES: what an installation
+# for that mode leaves: the program, both links (the one without sound named
+# in the installer's language), the uninstall entry and demo files opening
+# with the game.
+installed_whole() {
+  local menu=$1 entry=$2 folder=$3 silent=$4 classes=$5
+  [ -s "$folder/vel.exe" ] || fail_x "nothing installed in $folder"
+  [ -s "$menu/Vel.lnk" ] && [ -s "$menu/$silent.lnk" ] || fail_x "no Start-menu entries \"Vel\" and \"$silent\": $(ls "$menu")"
+  [ "$(ls "$menu" | grep -c '^Vel')" = 2 ] || fail_x "links beside the two: $(ls "$menu")"
+  [ "$(reg_value "$entry" DisplayName)" = Vel ] || fail_x "no uninstall entry $entry"
+  [ "$(reg_default "$classes\\.demo")" = Vel.Demo ] || fail_x "$classes\\.demo does not open with Vel"
+  LC_ALL=C grep -q 'vel\.exe" --demo "%1"$' <<<"$(reg_default "$classes\\Vel.Demo\\shell\\open\\command")" ||
+    fail_x "no command opens demos with vel.exe: $(reg_default "$classes\\Vel.Demo\\shell\\open\\command")"
+}
+# removed_whole MENU KEY FOLDER CLASSES: nothing of the installation is left.
+removed_whole() {
+  local menu=$1 entry=$2 folder=$3 classes=$4
+  [ -e "$folder" ] && fail_x "the uninstaller left $(cd "$folder" && find . | tr '\n' ' ')"
+  ls "$menu" 2>/dev/null | grep -q '^Vel' && fail_x "the uninstaller left the Start-menu entries: $(ls "$menu")"
+  wine reg query "$entry" >/dev/null 2>&1 && fail_x "the uninstaller left the uninstall entry $entry"
+  wine reg query "$classes\\Vel.Demo" >/dev/null 2>&1 && fail_x "the uninstaller left the demo files' type"
+  wine reg query "$classes\\.demo" >/dev/null 2>&1 && fail_x "the uninstaller left .demo in $classes"
+  return 0
+}
+
+# In German, for all users, page by page; uninstalled by the entry's own
+# command (no /AllUsers), page by page.
+setup_pages de_DE.UTF-8 setup-de "Installation von Vel" "$ALL_USERS" /AllUsers
+installed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" "Vel (ohne Ton)" 'HKLM\Software\Classes'
+[ "$(reg_default 'HKLM\Software\Classes\Vel.Demo')" = Vel-Aufzeichnung ] ||
+  fail_x "the demo files' type is not named Vel-Aufzeichnung"
+uninstall_pages de_DE.UTF-8 uninstall-de "Deinstallation von Vel" "$ALL_USERS" "$machine_key"
+removed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" 'HKLM\Software\Classes'
+echo "installer: in German for all users through its pages; the entry's own uninstaller removed it whole"
+
+# In English, for the current user, page by page; a demo opened as a
+# double-click opens it (ShellExecute, through the registered type): the
+# game watches it, and its verdict is the exit status.
+setup_pages en_US.UTF-8 setup-en "Vel Setup" "$INSTALLED" /CurrentUser
+installed_whole "$MENU" "$key" "$INSTALLED" "Vel (without sound)" 'HKCU\Software\Classes'
+[ "$(reg_default 'HKCU\Software\Classes\Vel.Demo')" = "Vel demo" ] ||
+  fail_x "the demo files' type is not named \"Vel demo\" in English"
+(cd "$WORK" && exec wine start /wait "$(winepath -w "$LINUX_DEMO")") >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+WINDOW=$(find_window '^Vel$' 60)
+[ -n "$WINDOW" ] || fail_x "opening a demo file started no game"
+press Tab
+# The verdict stays up until a key; keys before it do nothing but Tab and
+# Escape.
+for _ in $(seq 300); do
+  running || break
+  sleep 1
+  shot demo-opened
+  press space
 done
-wineserver -w
-[ -e "$ALL_USERS" ] && fail_x "the uninstaller for all users left Program Files\\Vel"
-wine reg query "$machine_key" >/dev/null 2>&1 && fail_x "the all-users uninstall entry stayed"
-echo "installer: for all users through its pages, and uninstalled"
+running && fail_x "the game watching an opened demo did not end"
+wait "$GAME_PID"
+status=$?
+GAME_PID=""
+[ "$status" = 0 ] || fail_x "the demo opened by a double-click did not run true (status $status)"
+uninstall_pages en_US.UTF-8 uninstall-en "Vel Uninstall" "$INSTALLED" "$key"
+removed_whole "$MENU" "$key" "$INSTALLED" 'HKCU\Software\Classes'
+echo "installer: in English for the current user through its pages; a demo file opened with the game; uninstalled whole"
+
+# For all users, silently; uninstall.exe /S alone (no /AllUsers) knows the
+# mode and removes it whole.
+(cd "$WORK" && LC_ALL=en_US.UTF-8 wine "$SETUP" /AllUsers /S) >"$WORK/setup.log" 2>&1 ||
+  fail_x "vel-setup.exe /AllUsers /S failed"
+installed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" "Vel (without sound)" 'HKLM\Software\Classes'
+uninstall=$(reg_value "$machine_key" QuietUninstallString)
+grep -q 'uninstall\.exe" /S$' <<<"$uninstall" || fail_x "no quiet uninstall: \"$uninstall\""
+(cd "$WORK" && wine "$ALL_USERS/uninstall.exe" /S) >"$WORK/setup.log" 2>&1 ||
+  fail_x "uninstall.exe /S of the all-users installation failed"
+wait_gone "$ALL_USERS"
+removed_whole "$PUBLIC_MENU" "$machine_key" "$ALL_USERS" 'HKLM\Software\Classes'
+echo "installer: for all users silently; uninstall.exe /S removed it whole"
 
 # Silently, for the current user.
 (cd "$WORK" && wine "$SETUP" /S) >"$WORK/setup.log" 2>&1 || fail_x "vel-setup.exe /S failed"
-INSTALLED=$WINEPREFIX/drive_c/users/Jürgen/AppData/Local/Programs/Vel
-MENU=$APPDATA_UNIX/Microsoft/Windows/Start\ Menu/Programs
 for file in vel.exe uninstall.exe README.txt LICENSE.txt data/vel/Graphics/Titelbild.bmp \
   data/vel/Sounds/Juhu.wav; do
   [ -s "$INSTALLED/$file" ] || fail_x "no $file in the installed folder"
 done
-[ -s "$MENU/Vel.lnk" ] && [ -s "$MENU/Vel (without sound).lnk" ] ||
-  fail_x "no Start-menu entries: $(ls "$MENU")"
-key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vel'
+[ -e "$INSTALLED/data/vel/vel-icon.bmp" ] && fail_x "the installer put the window icon beside the pictures"
 entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
 for want in "DisplayName.*Vel$" "DisplayVersion.*$version$" "Publisher.*$holder$" \
   'DisplayIcon.*vel\.exe' 'UninstallString.*uninstall\.exe' 'EstimatedSize.*0x[1-9a-f]'; do
-  # reg prints the user's name in the system's code page, not in UTF-8.
   LC_ALL=C grep -q "$want" <<<"$entry" || fail_x "the uninstall entry lacks $want: $entry"
 done
 [ "$(cd "$INSTALLED" && du -sk . | cut -f1)" -gt 1000 ] || fail_x "the installed game is too small"
@@ -599,15 +780,8 @@ echo "installer: installed for the current user, Start menu, uninstall entry, ga
 # after it returns.
 (cd "$WORK" && wine "$INSTALLED/uninstall.exe" /S) >"$WORK/setup.log" 2>&1 ||
   fail_x "uninstall.exe /S failed"
-for _ in $(seq 100); do
-  [ -e "$INSTALLED" ] || break
-  sleep 0.2
-done
-wineserver -w
-[ -e "$INSTALLED" ] && fail_x "the uninstaller left $(cd "$INSTALLED" && find . | tr '\n' ' ')"
-[ -e "$MENU/Vel.lnk" ] || [ -e "$MENU/Vel (without sound).lnk" ] &&
-  fail_x "the uninstaller left the Start-menu entries"
-wine reg query "$key" >/dev/null 2>&1 && fail_x "the uninstaller left the uninstall entry"
+wait_gone "$INSTALLED"
+removed_whole "$MENU" "$key" "$INSTALLED" 'HKCU\Software\Classes'
 [ -s "$USER_SAVES/settings.txt" ] || fail_x "the uninstaller removed the player's folder"
 echo "uninstaller: the program is gone, %APPDATA%\\vel stays"
 exit 0

@@ -15,7 +15,7 @@ fi
 GAME_DIR=$(cd "$(dirname "$1")" && pwd)
 REPLAY=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
-for tool in Xvfb matchbox-window-manager xdotool cmp import; do
+for tool in Xvfb matchbox-window-manager xdotool cmp import script timeout; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
@@ -60,14 +60,42 @@ wait_game() {
 }
 
 # A demo file that cannot be written, or one that cannot be read, stops the
-# game before its window opens, with status 2.
-(cd "$WORK/game" && ./vel --record "$WORK/no/such/folder/x.demo") 2>"$WORK/refused.log"
-[ $? -eq 2 ] || fail "--record to an unwritable path did not end with status 2"
+# game before its window opens, with status 2 and the reason on standard
+# error. Standard error being no terminal (the game started from a menu or
+# a file manager), the reason also shows in a message box, which stays
+# until it is answered.
+refused() {
+  (cd "$WORK/game" && SDL_VIDEODRIVER=x11 exec ./vel "$@") 2>"$WORK/refused.log" &
+  GAME_PID=$!
+  local box=""
+  for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+    [ -n "$box" ] && break
+    game_running || break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "vel $* without a terminal showed no message box"
+  game_running || fail "vel $* ended without waiting for its message box"
+  import -window "$box" "$WORK/box.png" 2>/dev/null || fail "cannot take the box's picture"
+  [ -n "${VEL_SHOTS:-}" ] && cp "$WORK/box.png" "$VEL_SHOTS/refused-$1.png"
+  xdotool windowfocus "$box" 2>/dev/null
+  xdotool key --clearmodifiers Return
+  wait_game 50
+}
+refused --record "$WORK/no/such/folder/x.demo"
+[ "$status" -eq 2 ] || fail "--record to an unwritable path ended with status $status, not 2"
 grep -q "cannot write the demo" "$WORK/refused.log" || fail "--record gave no reason"
 printf 'demo 1\nsave Level.sav **\n' >"$WORK/bad.demo"
-(cd "$WORK/game" && ./vel --demo "$WORK/bad.demo") 2>"$WORK/refused.log"
-[ $? -eq 2 ] || fail "--demo of a bad file did not end with status 2"
+refused --demo "$WORK/bad.demo"
+[ "$status" -eq 2 ] || fail "--demo of a bad file ended with status $status, not 2"
 grep -q "bad.demo line 2: " "$WORK/refused.log" || fail "--demo did not name the bad line"
+# From a terminal the reason is told there alone: no box waits for an
+# answer.
+(cd "$WORK/game" && SDL_VIDEODRIVER=x11 timeout 20 script -qec "./vel --demo '$WORK/bad.demo'" /dev/null) \
+  >"$WORK/refused.log" 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "--demo of a bad file in a terminal ended with status $status, not 2"
+grep -q "bad.demo line 2: " "$WORK/refused.log" || fail "--demo in a terminal did not name the bad line"
 rm -f "$WORK/refused.log"
 
 # The demo's name is beyond ASCII: the game reads and writes it by its UTF-8

@@ -1,0 +1,51 @@
+# Joins the hard-wrapped lines of each paragraph of a plain text into one
+# line, for viewers that wrap by themselves (Notepad, the installer's licence
+# page), where lines broken at 78 columns read raggedly in a narrower box.
+#
+# A line is joined to the one before when that one is prose filled towards
+# the margin (55 characters or more) and this one goes on at the same indent
+# as the text it continues. Headings (a line over a line of = or -),
+# underlines, list items, lines in columns (two spaces inside, not after a
+# full stop) and short lines (addresses, lists of names) stay as they are.
+# Blank lines stay.
+#
+#   awk -f unwrap.awk TEXT
+
+function indent(s) {
+  match(s, /^[ \t]*/)
+  return RLENGTH
+}
+function is_item(s) {
+  return s ~ /^[ \t]*([-*+]|[0-9]+[.)]|\([0-9a-zA-Z]+\))[ \t]+[^ \t]/
+}
+# Where the words of a line begin: after a list item's marker.
+function text_column(s) {
+  if (match(s, /^[ \t]*([-*+]|[0-9]+[.)]|\([0-9a-zA-Z]+\))[ \t]+/)) return RLENGTH
+  return indent(s)
+}
+function is_underline(s) { return s ~ /^[ \t]*(=+|-+)[ \t]*$/ }
+function in_columns(s) { return s ~ /[^ \t.:;!?]  +[^ \t]/ }
+function blank(s) { return s ~ /^[ \t]*$/ }
+
+{ sub(/\r$/, ""); line[NR] = $0 }
+
+END {
+  out = ""
+  column = -1
+  for (i = 1; i <= NR; i++) {
+    cur = line[i]
+    prev = i > 1 ? line[i - 1] : ""
+    heading = i < NR && is_underline(line[i + 1]) && !blank(cur)
+    if (i > 1 && !blank(prev) && !blank(cur) && !is_underline(prev) && !is_underline(cur) &&
+        !heading && !is_item(cur) && !in_columns(prev) && !in_columns(cur) &&
+        length(prev) >= 55 && indent(cur) == column) {
+      sub(/^[ \t]+/, "", cur)
+      out = out " " cur
+      continue
+    }
+    if (i > 1) print out
+    out = cur
+    column = (blank(cur) || heading || is_underline(cur)) ? -1 : text_column(cur)
+  }
+  if (NR > 0) print out
+}
