@@ -21,6 +21,7 @@ TEST(Settings, EveryChoiceSurvivesTheRoundTrip) {
       {false, 3, false},
       {true, 16, true},
       {false, 0, true},
+      {true, 0, true, "https://vel.example/table"},
   };
   test::ScratchDir dir(false);
   for (const Settings& s : cases) {
@@ -110,6 +111,23 @@ TEST(Settings, AByteOrderMarkAndCrlfFromAWindowsEditorAreRead) {
   EXPECT_TRUE(whole);
   EXPECT_EQ(parseSettings("scale = 3\n\xEF\xBB\xBFsound = off\n", &whole), Settings{});
   EXPECT_FALSE(whole);
+}
+
+// The table table games are sent to: only an http:// or https:// address,
+// and written only when set, so a file without one stays as it was.
+TEST(Settings, TheTableIsAWebAddress) {
+  EXPECT_EQ(parseSettings("table = http://127.0.0.1:8080  # at home\n").table,
+            "http://127.0.0.1:8080");
+  EXPECT_EQ(formatSettings({true, 0, true, "https://vel.example"}),
+            "# Vel settings\nfullscreen = yes\nscale = auto\nsound = on\n"
+            "table = https://vel.example\n");
+  for (const char* bad :
+       {"table = file:///etc/passwd\n", "table = vel.example\n", "table = http://\n",
+        "table = https:///path\n", "table =\n", "scale = 3\ntable = ftp://vel.example\n"}) {
+    bool whole = true;
+    EXPECT_EQ(parseSettings(bad, &whole), Settings{}) << bad;
+    EXPECT_FALSE(whole) << bad;
+  }
 }
 
 TEST(Settings, ADamagedOrForeignFileGivesTheDefaults) {
