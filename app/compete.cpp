@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kTickMs = 50;
 constexpr int32_t kTile = 32;
 constexpr int32_t kLetter = 16;
-constexpr int32_t kScreenWidth = 640;
 
 }  // namespace
 
