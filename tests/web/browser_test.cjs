@@ -478,7 +478,9 @@ test('the highscore table shows a real vel-table\'s entries with name, score and
     if (accepted.status !== 'accepted' || !accepted.entry) fail('the bot\'s game: ' + JSON.stringify(accepted));
     // The same game with its first key a frame later differs at the end.
     let moved = false;
-    const late = demo.replace(/^([0-9]+) down (\S+)$/m, (line, frame, key) => {
+    // (the first press well after the game has begun).
+    const late = demo.replace(/^([0-9]+) down (\S+)$/gm, (line, frame, key) => {
+      if (moved || Number(frame) <= 200) return line;
       moved = true;
       return `${Number(frame) + 1} down ${key}`;
     });

@@ -56,32 +56,42 @@ cp "$WORK/game/"*.sav "$WORK/game/settings.txt" "$WORK/before/"
 
 keys() { xdotool windowfocus "$WINDOW" 2>/dev/null; xdotool key --delay 60 "$@"; }
 
-# --- The table game: swim right into the reef until the fish is lost, and
-# type a name every few seconds (ignored while playing) until the verdict is
-# told; then a key closes it and the session ends.
+# --- The table game, as a new player might play it: along the floor, where
+# the crabs walk and the eggs lie, turning every ten seconds, and typing a
+# name every few seconds (ignored while playing) until the verdict is told.
+# A fresh start's built-in table asks for a name only from a few points on:
+# a game that ends with fewer has no prompt, and the table refuses it for
+# that. Either way the game the table replayed must be the one played: no
+# other refusal is right.
 (cd "$WORK/game" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec ./vel --window --scale 1 \
   --compete) >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 find_game_window
 sleep 1
 keys space
-sleep 2
-xdotool keydown Right
+sleep 1
+xdotool keydown Down keydown Right
+way=Right
 verdict=""
-for _ in $(seq 60); do
+for round in $(seq 160); do
   sleep 3
   keys x d o t o o l Return
-  xdotool keyup Right keydown Right
+  if [ $((round % 3)) -eq 0 ]; then
+    xdotool keyup "$way"
+    [ "$way" = Right ] && way=Left || way=Right
+  fi
+  xdotool keyup Down keydown Down keydown "$way"
   verdict=$(grep -E ': (accepted|rejected|no answer)' "$WORK/game.log")
   [ -n "$verdict" ] && break
   game_running || break
 done
-xdotool keyup Right
-[ -n "$verdict" ] || fail "no verdict was told in three minutes"
+xdotool keyup Down keyup Left keyup Right
+[ -n "$verdict" ] || fail "no verdict was told in eight minutes"
 echo "$verdict"
 case "$verdict" in
-  *": accepted: place 1, XDOTOOL, "*) ;;
-  *) fail "the table game was not accepted as XDOTOOL in place 1: $verdict" ;;
+  *": accepted: place 1, XDOTOOL, "*) named=yes ;;
+  *": rejected: Kein Name: "*) named=no ;;
+  *) fail "the table did not take the game as it was played: $verdict" ;;
 esac
 # The verdict stays over the last picture until a key.
 sleep 1
@@ -110,8 +120,13 @@ done
 [ -e "$WORK/game/last-session.demo" ] && fail "the table game wrote the player's last session"
 
 table=$(curl -fsS "$TABLE/api/v1/table") || fail "cannot read the table"
-[ "$(echo "$table" | jq -r '.entries[0].name')" = XDOTOOL ] || fail "the table shows: $table"
-echo "PASS: vel --compete played to the name prompt, accepted and in the table: $table"
+if [ "$named" = yes ]; then
+  [ "$(echo "$table" | jq -r '.entries[0].name')" = XDOTOOL ] || fail "the table shows: $table"
+  echo "PASS: vel --compete played to the name prompt, accepted and in the table: $table"
+else
+  [ "$(echo "$table" | jq '.entries | length')" = 0 ] || fail "a refused game is in the table: $table"
+  echo "PASS: vel --compete played to its end with too few points for a name, refused for that"
+fi
 
 # --- vel --submit.
 submit() {
@@ -132,7 +147,9 @@ grep -q 'rejected: ' "$WORK/submit.err" || fail "no reason on standard error: $(
 echo "refused: $(cat "$WORK/submit.err")"
 
 # One key moved a frame later: the replay differs, and says where.
-awk '!done && /^[0-9]+ down /{ $1 = $1 + 1; done = 1 } { print }' "$WORK/bot.demo" >"$WORK/moved.demo"
+# (the first press once the game has begun, well after its start).
+awk '!done && /^[0-9]+ down / && $1 > 200 { $1 = $1 + 1; done = 1 } { print }' "$WORK/bot.demo" \
+  >"$WORK/moved.demo"
 cmp -s "$WORK/bot.demo" "$WORK/moved.demo" && fail "no key was moved"
 submit "$WORK/moved.demo"
 [ "$status" -eq 3 ] || fail "a demo with a key moved gave status $status, not 3"
