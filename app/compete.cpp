@@ -10,6 +10,8 @@ namespace vel {
 namespace {
 
 constexpr uint32_t kTickMs = 50;
+// Keys pressed within this many ticks of the verdict appearing do not close it.
+constexpr int kUnheededTicks = 20;
 constexpr int32_t kTile = 32;
 constexpr int32_t kLetter = 16;
 
@@ -78,6 +80,7 @@ void CompeteSession::showVerdict(WindowSystem& queue) {
   // Drawn again when its words change; shown every tick, so that a window
   // uncovered or resized meanwhile shows it too.
   std::string shown;
+  int ticksShown = 0;
   while (!queue.closeRequested()) {
     std::string words;
     if (table.empty()) {
@@ -94,10 +97,15 @@ void CompeteSession::showVerdict(WindowSystem& queue) {
     if (words != shown) {
       drawWords(words);
       shown = words;
+      ticksShown = 0;
     }
-    // A key closes the verdict; while the table is still asked it waits.
-    if (dismissed_ && (table.empty() || answered_.load())) break;
+    // A key closes the verdict, once it has been up for a moment: a key
+    // still being typed as it came (the name, say) leaves it. While the
+    // table is still asked it waits.
+    const bool settled = table.empty() || answered_.load();
+    if (dismissed_ && settled && ticksShown >= kUnheededTicks) break;
     dismissed_ = false;
+    ++ticksShown;
     program_->gameDisplay.present();
     windows_.sleep(kTickMs);
     windows_.pumpInput(queue);

@@ -89,7 +89,7 @@ xdotool keyup Down keyup Left keyup Right
 [ -n "$verdict" ] || fail "no verdict was told in eight minutes"
 echo "$verdict"
 case "$verdict" in
-  *": accepted: place 1, XDOTOOL, "*) named=yes ;;
+  *": accepted: place 1, "*) named=yes ;;
   *": rejected: Kein Name: "*) named=no ;;
   *) fail "the table did not take the game as it was played: $verdict" ;;
 esac
@@ -121,7 +121,10 @@ done
 
 table=$(curl -fsS "$TABLE/api/v1/table") || fail "cannot read the table"
 if [ "$named" = yes ]; then
-  [ "$(echo "$table" | jq -r '.entries[0].name')" = XDOTOOL ] || fail "the table shows: $table"
+  # The name as far as it was typed once the prompt came up.
+  name=$(echo "$table" | jq -r '.entries[0].name')
+  [[ "XDOTOOL" == *"$name" ]] && [ -n "$name" ] && [[ "$verdict" == *", $name, "* ]] ||
+    fail "the table shows: $table, the game told: $verdict"
   echo "PASS: vel --compete played to the name prompt, accepted and in the table: $table"
 else
   [ "$(echo "$table" | jq '.entries | length')" = 0 ] || fail "a refused game is in the table: $table"
