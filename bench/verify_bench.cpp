@@ -58,10 +58,14 @@ void VerifyTableGame(benchmark::State& state) {
   }
   report(state, game);
 }
-BENCHMARK(VerifyTableGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Timed on the process's CPU clock: games per second of one core's time.
+BENCHMARK(VerifyTableGame)->Unit(benchmark::kMillisecond);
 
 // In a child held to the limits, as the server runs it: the fork and the
-// child's start-up included. peak_MB is the child's largest resident size.
+// child's start-up included. The work is the child's, so the time is the
+// wall clock's, and child_cpu_ms the child's own CPU time a game;
+// games9000_per_cpu_s is the rate on that. peak_MB is the child's largest
+// resident size.
 void VerifyTableGameInChild(benchmark::State& state) {
   const Submission& game = tableGame();
   if (game.text.empty()) {
@@ -69,6 +73,7 @@ void VerifyTableGameInChild(benchmark::State& state) {
     return;
   }
   int64_t peak = 0;
+  int64_t cpu = 0;
   for (auto _ : state) {
     const Verdict verdict = verifyInChild(game, VerifyLimits{});
     if (!verdict.accepted) {
@@ -76,9 +81,14 @@ void VerifyTableGameInChild(benchmark::State& state) {
       return;
     }
     peak = std::max(peak, verdict.peakMemoryBytes);
+    cpu += verdict.cpuMicroseconds;
   }
   report(state, game);
+  const auto games = static_cast<double>(state.iterations());
   state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["child_cpu_ms"] = static_cast<double>(cpu) / 1000 / games;
+  state.counters["games9000_per_cpu_s"] = games * static_cast<double>(game.endFrame + 1) /
+                                          kLongGameFrames / (static_cast<double>(cpu) / 1e6);
 }
 BENCHMARK(VerifyTableGameInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -99,7 +109,7 @@ void ReplayTableGameDrawing(benchmark::State& state) {
   }
   report(state, game);
 }
-BENCHMARK(ReplayTableGameDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReplayTableGameDrawing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vel::table

@@ -319,8 +319,8 @@ Response HttpServer::answer(const std::string& method, const std::string& path, 
 }
 
 Response HttpServer::file(const std::string& url, bool /*head*/) {
-  const Response missing = problem(404, "Nicht gefunden", "no such file");
-  if (options_.site.empty() || url.empty() || url.front() != '/') return missing;
+  auto missing = [] { return problem(404, "Nicht gefunden", "no such file"); };
+  if (options_.site.empty() || url.empty() || url.front() != '/') return missing();
   // Only plain names below the site's folder: no "..", no hidden files, no
   // way out through a link.
   std::filesystem::path relative;
@@ -332,7 +332,7 @@ Response HttpServer::file(const std::string& url, bool /*head*/) {
     if (!part.empty()) {
       if (part.front() == '.' || part.find('\\') != std::string::npos ||
           part.find('\0') != std::string::npos) {
-        return missing;
+        return missing();
       }
       relative /= part;
     }
@@ -340,19 +340,19 @@ Response HttpServer::file(const std::string& url, bool /*head*/) {
   }
   std::error_code error;
   const std::filesystem::path root = std::filesystem::canonical(options_.site, error);
-  if (error) return missing;
+  if (error) return missing();
   std::filesystem::path wanted = root / relative;
   if (std::filesystem::is_directory(wanted, error)) wanted /= "index.html";
   const std::filesystem::path real = std::filesystem::canonical(wanted, error);
-  if (error) return missing;
+  if (error) return missing();
   const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-  if (rootEnd != root.end()) return missing;
+  if (rootEnd != root.end()) return missing();
   const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return missing;
+  if (fd < 0) return missing();
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return missing;
+    return missing();
   }
   Response response;
   response.contentType = contentType(real);

@@ -98,6 +98,7 @@ int reverify(Store& store, int workers) {
   std::vector<std::string> changes(demos.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     threads.emplace_back([&] {
       for (size_t k = next++; k < demos.size(); k = next++) {
@@ -230,9 +231,6 @@ int main(int argc, char** argv) {
     store = std::make_unique<Store>(address, static_cast<int>(workers) + 8);
     store->migrate();
     if (reverifyOnly) return reverify(*store, std::max(1, static_cast<int>(workers)));
-    // On SQLite the queue lives within this one process: a lease left by a
-    // server that was killed holds nothing.
-    if (store->dialect() == Dialect::kSqlite) store->releaseAll();
   } catch (const DatabaseError& error) {
     std::cerr << "vel-table: " << error.what() << '\n';
     return 1;
@@ -246,6 +244,15 @@ int main(int argc, char** argv) {
   std::string why;
   if (!server.start(why)) {
     std::cerr << "vel-table: " << why << '\n';
+    return 1;
+  }
+  // On SQLite the queue lives within this one process: a lease left by a
+  // server that was killed holds nothing. (Only once the port is ours, so
+  // that a second server started by mistake takes no job from the first.)
+  try {
+    if (store->dialect() == Dialect::kSqlite) store->releaseAll();
+  } catch (const DatabaseError& error) {
+    std::cerr << "vel-table: " << error.what() << '\n';
     return 1;
   }
   verifiers.start(static_cast<int>(workers));

@@ -1,6 +1,5 @@
 #include "server/store.h"
 
-#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <array>

@@ -120,7 +120,6 @@ class Store {
   int limit_;
 };
 
-// sha256Hex, sixty-four hex digits of SHA-256, is the verifier's (verify.h).
 // A fresh deletion token: 32 bytes from the system's random source, as
 // unpadded base64url.
 std::string newToken();

@@ -43,6 +43,11 @@ void Verifiers::wake() {
   wake_.notify_one();
 }
 
+bool Verifiers::tryAgain(int64_t id) {
+  const std::lock_guard lock(mutex_);
+  return ++interrupted_[id] <= kInterruptionsTried;
+}
+
 void Verifiers::run() {
   for (;;) {
     {
@@ -58,6 +63,14 @@ void Verifiers::run() {
     }
     if (claim) {
       const Verdict verdict = verify_(claim->demo);
+      if (verdict.interrupted && tryAgain(claim->id)) {
+        // Killed from outside, the demo not judged: the job keeps its lease
+        // and goes back to the queue when it runs out, as for a dead server.
+        std::fprintf(stderr,
+                     "vel-table: the verifier of submission %lld was killed; it is tried again\n",
+                     static_cast<long long>(claim->id));
+        continue;
+      }
       try {
         if (store_.finish(*claim, verdict, build_, unixSeconds())) ++verdicts_;
       } catch (const DatabaseError& error) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,10 @@ class Verifiers {
 
  private:
   void run();
+  // Whether a submission whose verifier was killed from outside is tried
+  // again (the first few times) rather than rejected.
+  bool tryAgain(int64_t id);
+  static constexpr int kInterruptionsTried = 3;
 
   Store& store_;
   VerifyFunction verify_;
@@ -47,6 +52,9 @@ class Verifiers {
   bool stopping_ = false;
   int64_t pending_ = 0;
   std::atomic<int64_t> verdicts_{0};
+  // Submissions whose verifying process was killed from outside, and how
+  // often: each is tried again a few times before the rejection counts.
+  std::map<int64_t, int> interrupted_;
   std::vector<std::thread> threads_;
 };
 

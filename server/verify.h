@@ -10,7 +10,7 @@
 namespace vel::table {
 
 // Limits held before anything is replayed.
-inline constexpr size_t kMaxBodyBytes = 256 * 1024;
+inline constexpr size_t kMaxBodyBytes = size_t{256} * 1024;
 inline constexpr int64_t kMaxFrames = 216000;  // an hour of play
 inline constexpr size_t kMaxKeyLines = 100000;
 
@@ -65,6 +65,11 @@ struct Verdict {
   // bytes (what a verifier costs in memory), and its CPU time.
   int64_t peakMemoryBytes = 0;
   int64_t cpuMicroseconds = 0;
+  // From verifyInChild: the child was killed from outside (SIGKILL that the
+  // server did not send: an operator, the system's out-of-memory killer), so
+  // the demo was not judged; the rejection says so, and the caller may try
+  // again rather than record it.
+  bool interrupted = false;
 };
 
 // The hash of a submission's first `events` key lines, as playHash.

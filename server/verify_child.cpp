@@ -134,6 +134,9 @@ size_t addressSpaceBytes() {
          static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// How much lower the child's CPU priority is than the server's.
+constexpr int kChildNiceness = 10;
+
 [[noreturn]] void runChild(int fd, const Submission& submission, const VerifyLimits& limits) {
   // Nothing of the parent's but the pipe: no database, no socket, no other
   // child's pipe stays open here.
@@ -142,6 +145,9 @@ size_t addressSpaceBytes() {
     fd = 3;
   }
   ::close_range(4, ~0U, 0);
+  // Replays queue behind the server's answers: a submission waits for its
+  // verdict anyway, a client for its answer should not.
+  ::setpriority(PRIO_PROCESS, 0, kChildNiceness);
   // The server's handlers are not this process's.
   ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
@@ -167,9 +173,18 @@ size_t addressSpaceBytes() {
   ::_exit(writeAll(fd, encode(verdict)) ? 0 : 1);
 }
 
+// Whether the child has ended (it stays to be waited for).
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 // Reads exactly `size` bytes before the deadline; false on a timeout, an
-// error or an early end.
-bool readExactly(int fd, std::string& out, size_t size,
+// error, an early end, or when the child has ended with nothing more sent
+// (another child forked meanwhile may hold the pipe open, so its end is not
+// seen as one).
+bool readExactly(int fd, pid_t pid, std::string& out, size_t size,
                  std::chrono::steady_clock::time_point deadline) {
   out.resize(size);
   size_t done = 0;
@@ -178,9 +193,14 @@ bool readExactly(int fd, std::string& out, size_t size,
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 200)));
     if (ready < 0 && errno != EINTR) return false;
-    if (ready <= 0) continue;
+    if (ready == 0) {
+      // What it sent before it ended is still read.
+      if (ended(pid) && ::poll(&p, 1, 0) == 0) return false;
+      continue;
+    }
+    if (ready < 0) continue;
     const ssize_t n = ::read(fd, out.data() + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -224,12 +244,12 @@ Verdict verifyInChild(const Submission& submission, const VerifyLimits& limits) 
       std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, limits.wallSeconds));
   std::string header;
   std::string body;
-  bool answered = readExactly(fds[0], header, 8, deadline);
+  bool answered = readExactly(fds[0], pid, header, 8, deadline);
   if (answered) {
     Reader in(header);
     int64_t size = 0;
     answered = in.get(size) && size >= 0 && size <= kMaxMessageBytes &&
-               readExactly(fds[0], body, static_cast<size_t>(size), deadline);
+               readExactly(fds[0], pid, body, static_cast<size_t>(size), deadline);
   }
   ::close(fds[0]);
   bool timedOut = false;
@@ -261,6 +281,8 @@ Verdict verifyInChild(const Submission& submission, const VerifyLimits& limits) 
     verdict = failed("Die Prüfung ist gescheitert: Der prüfende Prozess brach ab.",
                      "the verifier was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
                          strsignal(WTERMSIG(status)) + ")");
+    // Its limits end it with SIGXCPU or an exit; a SIGKILL came from outside.
+    verdict.interrupted = WTERMSIG(status) == SIGKILL;
   } else {
     verdict = failed("Die Prüfung ist gescheitert: Der prüfende Prozess brach ab.",
                      "the verifier exited with status " +

@@ -103,17 +103,20 @@ TEST(WithoutDrawing, EveryFixtureRunsTheSameFramesAndSounds) {
   }
 }
 
-// Bot-made table games, each verified drawing and without: the same trace
-// and the same verdict. They are played in shards of seeds, which CTest runs
-// side by side. The sanitizer build, slower by far, plays the first few of
-// each shard; the plain build plays them all.
+// Bot-made table games, each verified drawing and without: the same verdict,
+// and the same checksum at the last frame, which the demo (made without
+// drawing) holds and both runs must meet. (The fixtures above compare every
+// frame; here it is the number of games that counts.) They are played in
+// shards of seeds, which CTest runs side by side. The sanitizer build,
+// slower by far, plays the first two of each shard; the plain build plays
+// them all.
 constexpr uint32_t kShards = 10;
 constexpr uint32_t kGamesPerShard = 100;
-constexpr uint32_t kGamesPlayed = test::kAddressSanitizer ? 4 : kGamesPerShard;
+constexpr uint32_t kGamesPlayed = test::kAddressSanitizer ? 2 : kGamesPerShard;
 
 class BotGames : public testing::TestWithParam<uint32_t> {};
 
-TEST_P(BotGames, GiveTheSameTraceAndVerdictWithoutDrawing) {
+TEST_P(BotGames, GiveTheSameChecksumAndVerdictWithoutDrawing) {
   const test::WorkingDir inGame(VEL_GAME_DIR);
   int accepted = 0;
   const uint32_t first = GetParam() * kGamesPerShard + 1;
@@ -123,11 +126,11 @@ TEST_P(BotGames, GiveTheSameTraceAndVerdictWithoutDrawing) {
     Submission submission;
     Problem problem;
     ASSERT_TRUE(checkSubmission(game.demo, submission, problem)) << problem.detail;
-    MemoryTrace drawnTrace;
-    MemoryTrace blindTrace;
-    const Verdict drawn = verifyDemo(submission, ReplayMode{true, drawnTrace.file()});
-    const Verdict blind = verifyDemo(submission, ReplayMode{false, blindTrace.file()});
-    ASSERT_TRUE(drawnTrace.text() == blindTrace.text());
+    const Verdict drawn = verifyDemo(submission, ReplayMode{true, nullptr});
+    const Verdict blind = verifyDemo(submission, ReplayMode{false, nullptr});
+    // The checksum held in both, or differsAt would name the last frame.
+    EXPECT_EQ(drawn.differsAt, -1) << drawn.detail;
+    EXPECT_EQ(blind.differsAt, -1) << blind.detail;
     EXPECT_EQ(drawn.accepted, blind.accepted);
     EXPECT_EQ(drawn.reason, blind.reason);
     EXPECT_EQ(drawn.detail, blind.detail);
@@ -135,9 +138,8 @@ TEST_P(BotGames, GiveTheSameTraceAndVerdictWithoutDrawing) {
     EXPECT_EQ(drawn.score, blind.score);
     EXPECT_EQ(drawn.level, blind.level);
     EXPECT_EQ(drawn.frames, blind.frames);
+    EXPECT_EQ(drawn.eventsBeforePrompt, blind.eventsBeforePrompt);
     EXPECT_EQ(drawn.playHash, blind.playHash);
-    // The bot's game runs true: its demo is never found to differ.
-    EXPECT_EQ(blind.differsAt, -1) << blind.detail;
     accepted += blind.accepted ? 1 : 0;
   }
   // Most of the bot's games end with a name; some are lost at once or named

@@ -104,10 +104,11 @@ for round in $(seq 8); do
     start_server
   else
     victim=""
-    for _ in $(seq 100); do
+    # The first verifier process seen within 5 s.
+    for _ in $(seq 500); do
       victim=$(cat /proc/"$SERVER_PID"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m 1 .)
       [ -n "$victim" ] && break
-      sleep 0.02
+      sleep 0.01
     done
     if [ -n "$victim" ] && kill -9 "$victim" 2>/dev/null; then
       echo "   killed a verifier ($round)"
@@ -120,7 +121,8 @@ wait "$LOAD_PID"
 status=$?
 LOAD_PID=""
 cat "$WORK/load.log"
-[ "$server_kills" -ge 2 ] || fail "the load ended before two kills of the server"
+[ "$server_kills" -ge 2 ] && [ "$worker_kills" -ge 1 ] ||
+  fail "the load ended before two kills of the server and one of a verifier"
 [ "$status" -eq 0 ] || fail "the load tool found faults (status $status)"
 
 echo "-- every answered submission, once, with its verdict"

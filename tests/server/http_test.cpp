@@ -101,7 +101,7 @@ TEST(TableHttp, RefusesAHugeChunkedBodyWithoutHoldingIt) {
   const int64_t grown = table.peakKb() - before;
   EXPECT_LT(grown, 16 * 1024) << "the peak grew by " << grown << " kB";
   std::printf("peak memory before %lld kB, after a 300 MB chunked body %lld kB\n",
-              static_cast<long long>(before), static_cast<long long>(before + grown));
+              static_cast<long long>(before), static_cast<long long>(before) + grown);
 }
 
 TEST(TableHttp, LimitsSubmissionsPerClientWithRetryAfter) {

@@ -71,9 +71,10 @@ TEST_P(StoreTest, MigratesOnceAndRefusesASchemaNewerThanItKnows) {
   EXPECT_THROW(store_->migrate(), DatabaseError);
 }
 
-TEST_P(StoreTest, SqliteKeepsEveryCommitThroughAPowerCut) {
-  if (GetParam() != Dialect::kSqlite) GTEST_SKIP() << "a SQLite setting";
-  Store::Lease db = store_->connection();
+TEST(SqliteStore, KeepsEveryCommitThroughAPowerCut) {
+  FreshDatabase database(Dialect::kSqlite);
+  Store store(database.address(), 1);
+  Store::Lease db = store.connection();
   EXPECT_EQ(asText(db->run("PRAGMA journal_mode")[0], 0), "wal");
   EXPECT_EQ(asInt(db->run("PRAGMA synchronous")[0], 0), 2);  // FULL
 }
@@ -194,6 +195,7 @@ TEST_P(StoreTest, WorkersClaimingAtOnceGiveEachJobExactlyOneVerdict) {
   for (int i = 0; i < kJobs; ++i) store_->add(demo("job " + std::to_string(i)), "t", 1000);
   std::vector<std::unique_ptr<Store>> servers;
   const int serverCount = GetParam() == Dialect::kSqlite ? 1 : 3;
+  servers.reserve(serverCount);
   for (int s = 0; s < serverCount; ++s) {
     servers.push_back(std::make_unique<Store>(database_->address(), 4));
   }
@@ -201,6 +203,7 @@ TEST_P(StoreTest, WorkersClaimingAtOnceGiveEachJobExactlyOneVerdict) {
   std::map<int64_t, int> claims;
   std::atomic<int> verdicts{0};
   std::vector<std::thread> workers;
+  workers.reserve(8);
   for (int w = 0; w < 8; ++w) {
     workers.emplace_back([&, w] {
       Store& store = *servers[static_cast<size_t>(w % serverCount)];

@@ -97,6 +97,7 @@ TableProcess::TableProcess(const std::string& program, const std::string& db,
   if (pid_ == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "replay/demo.h"
 #include "replay/session.h"
@@ -264,15 +266,22 @@ TEST(Verifier, InAChildTheVerdictIsTheSameAndAChildOverALimitIsRejectedSayingSo)
   EXPECT_EQ(refused.reason.rfind("Kein", 0), 0u) << refused.reason;
 
   if (!test::kAddressSanitizer) {
-    // The same game with a long comment: the replay's copy of the text alone
-    // is more than the child may add.
+    // The same game with a long comment, whose copy alone is more than the
+    // child may add, verified from a small process of its own (this one's
+    // heap may hold enough free memory for the copy).
+    test::ScratchDir dir(false);
     std::string padded = g.demo;
     padded.insert(0, "# " + std::string(200 << 10, 'x') + "\n");
-    VerifyLimits tight;
-    tight.memoryBytes = 64 << 10;
-    const Verdict starved = verifyInChild(submitted(padded), tight);
-    EXPECT_FALSE(starved.accepted);
-    EXPECT_EQ(starved.reason, "Die Prüfung brauchte zu viel Speicher.") << starved.detail;
+    std::ofstream(dir / "padded.demo", std::ios::binary) << padded;
+    const auto probe = [&dir](size_t memoryBytes) {
+      const std::string command = std::string(VEL_VERIFY_PROBE) + " " +
+                                  (dir / "padded.demo").string() + " " +
+                                  std::to_string(memoryBytes) + " >" + (dir / "out.txt").string();
+      EXPECT_EQ(std::system(command.c_str()), 0);
+      return test::readFileText(dir / "out.txt");
+    };
+    EXPECT_EQ(probe(64 << 10), "Die Prüfung brauchte zu viel Speicher.\n");
+    EXPECT_EQ(probe(size_t{64} << 20), "accepted\n");
   }
 }
 

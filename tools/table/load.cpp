@@ -14,7 +14,9 @@
 // over and over. Printed: the answers by status, the time to each answer
 // (p50, p99, max) for the submissions and the table, and with --server-pid
 // the most verifier processes seen at once and the most memory one of them
-// held. Any answer other than 2xx, or 429/503 with Retry-After, is a fault.
+// held (all it had resident, and what it did not share with the server it
+// was forked from). Without --retry, a request that gets no answer within
+// 60 s is a fault too. Any answer other than 2xx, or 429/503 with Retry-After, is a fault.
 //
 // --retry SECONDS sends again what got a 429, a 503 or no answer (the
 // server killed) until that many seconds have passed; --verdicts SECONDS
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,7 +124,7 @@ struct Stats {
     if (ms.empty()) return 0;
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
-    const size_t rank = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    const auto rank = static_cast<size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)));
     return sorted[std::min(rank, sorted.size() - 1)];
   }
   void print(const char* what) const {
@@ -132,7 +135,8 @@ struct Stats {
       first = false;
     }
     std::printf("), %d without an answer; ms p50 %.1f, p90 %.1f, p99 %.1f, max %.1f\n", noAnswer,
-                percentile(0.5), percentile(0.9), percentile(0.99), ms.empty() ? 0.0 : percentile(1));
+                percentile(0.5), percentile(0.9), percentile(0.99),
+                ms.empty() ? 0.0 : percentile(1));
   }
 };
 
@@ -173,6 +177,7 @@ size_t keepHeader(char* data, size_t size, size_t count, void* user) {
 struct Children {
   std::atomic<int> most{0};
   std::atomic<long> mostKiB{0};
+  std::atomic<long> mostPrivateKiB{0};
   std::atomic<long> serverKiB{0};
   std::atomic<bool> stop{false};
 };
@@ -198,8 +203,14 @@ void sampleChildren(long pid, Children& seen) {
       long child = 0;
       while (in >> child) {
         ++now;
-        const long kib = statusKiB("/proc/" + std::to_string(child) + "/status", "VmHWM:");
+        const std::string proc = "/proc/" + std::to_string(child);
+        const long kib = statusKiB(proc + "/status", "VmHWM:");
         if (kib > seen.mostKiB) seen.mostKiB = kib;
+        // What the child holds of its own: its resident pages less those it
+        // still shares with the server it was forked from.
+        const long own = statusKiB(proc + "/smaps_rollup", "Private_Clean:") +
+                         statusKiB(proc + "/smaps_rollup", "Private_Dirty:");
+        if (own > seen.mostPrivateKiB) seen.mostPrivateKiB = own;
       }
     }
     if (now > seen.most) seen.most = now;
@@ -297,6 +308,10 @@ void Load::finished(Request& request, CURLcode code, long status) {
     Stats& stats = polling_ ? tableWhileVerifying_ : tableStats_;
     if (!answered) {
       ++stats.noAnswer;
+      if (options_.retrySeconds <= 0) {
+        faults_.push_back("GET /api/v1/table got no answer: " +
+                          std::string(curl_easy_strerror(code)));
+      }
     } else {
       stats.add(status, ms);
       if (status != 200) faults_.push_back("GET /api/v1/table: " + std::to_string(status));
@@ -316,8 +331,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
         }
       }
     } else if (answered && status == 404) {
-      faults_.push_back("submission " + s.id + " was answered " +
-                        std::to_string(s.firstStatus) + " but is gone");
+      faults_.push_back("submission " + s.id + " was answered " + std::to_string(s.firstStatus) +
+                        " but is gone");
       return;
     }
     if (verdict == "accepted" || verdict == "rejected") {
@@ -340,6 +355,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
     ++submitStats_.noAnswer;
     if (options_.retrySeconds > 0) {
       again_.emplace(Clock::now() + std::chrono::milliseconds(250), index);
+    } else {
+      faults_.push_back("POST got no answer: " + std::string(curl_easy_strerror(code)));
     }
     return;
   }
@@ -351,8 +368,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
       return;
     }
     Submission& s = submissions_[static_cast<size_t>(index)];
-    const std::string id = answer["id"].is_string() ? answer["id"].get<std::string>()
-                                                     : answer["id"].dump();
+    const std::string id =
+        answer["id"].is_string() ? answer["id"].get<std::string>() : answer["id"].dump();
     if (!s.id.empty() && s.id != id) {
       faults_.push_back("the same demo got two ids: " + s.id + " and " + id);
     }
@@ -374,7 +391,8 @@ void Load::finished(Request& request, CURLcode code, long status) {
     }
     return;
   }
-  faults_.push_back("POST answered " + std::to_string(status) + ": " + request.answer.substr(0, 200));
+  faults_.push_back("POST answered " + std::to_string(status) + ": " +
+                    request.answer.substr(0, 200));
 }
 
 void Load::pump() {
@@ -462,7 +480,8 @@ int Load::run(const std::vector<std::string>& demos) {
     const Clock::time_point waitFrom = Clock::now();
     auto lastRound = Clock::now();
     std::set<size_t> seenThisRound;
-    while ((!polls_.empty() || polls_active_ > 0) && secondsSince(waitFrom) < options_.verdictSeconds) {
+    while ((!polls_.empty() || polls_active_ > 0) &&
+           secondsSince(waitFrom) < options_.verdictSeconds) {
       // Each one left is asked again at most every 200 ms.
       if (secondsSince(lastRound) > 0.2) {
         seenThisRound.clear();
@@ -505,7 +524,7 @@ int Load::run(const std::vector<std::string>& demos) {
 
   submitStats_.print("POST /api/v1/submissions");
   tableStats_.print("GET /api/v1/table while submitting");
-  if (options_.verdictSeconds > 0) tableStats_.print("GET /api/v1/table while verifying");
+  if (options_.verdictSeconds > 0) tableWhileVerifying_.print("GET /api/v1/table while verifying");
   std::printf("submissions: %d sent, %d with a 2xx, in %.1f s\n", n, answered, submitSeconds);
   if (options_.verdictSeconds > 0) {
     int verdicts = 0;
@@ -521,10 +540,13 @@ int Load::run(const std::vector<std::string>& demos) {
     }
   }
   if (options_.serverPid > 0) {
-    std::printf("verifier processes at once: at most %d; the largest held %.1f MB (VmHWM); "
-                "the server %.1f MB\n",
-                children.most.load(), static_cast<double>(children.mostKiB.load()) / 1024,
-                static_cast<double>(children.serverKiB.load()) / 1024);
+    std::printf(
+        "verifier processes at once: at most %d; the largest held %.1f MB (VmHWM, with "
+        "the pages it shares with the server), %.1f MB of its own (private); the server "
+        "%.1f MB (VmHWM)\n",
+        children.most.load(), static_cast<double>(children.mostKiB.load()) / 1024,
+        static_cast<double>(children.mostPrivateKiB.load()) / 1024,
+        static_cast<double>(children.serverKiB.load()) / 1024);
   }
   if (!options_.ledger.empty()) {
     std::ofstream ledger(options_.ledger);
@@ -540,9 +562,7 @@ int Load::run(const std::vector<std::string>& demos) {
   return faults_.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -616,4 +636,16 @@ int main(int argc, char** argv) {
   }
   curl_global_cleanup();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    // Out of memory, or a folder that could not be read.
+    std::fprintf(stderr, "vel-table-load: %s\n", error.what());
+    return 1;
+  }
 }
