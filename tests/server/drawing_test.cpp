@@ -79,10 +79,13 @@ TEST(WithoutDrawing, EveryFixtureRunsTheSameFramesAndSounds) {
     fs::path script;
     fs::path saves;
   };
-  std::vector<Run> runs = {
-      {fixtures / "long_run" / "script.txt", fixtures / "long_run" / "Level.sav"},
-      {fixtures / "demo" / "desktop.demo", {}},
-      {fixtures / "table" / "long-game.demo", {}}};
+  std::vector<Run> runs = {{fixtures / "demo" / "desktop.demo", {}},
+                           {fixtures / "table" / "long-game.demo", {}}};
+  // The long run, 36 000 frames drawn, takes minutes under the sanitizers,
+  // whose other tests play it already; the plain build compares it too.
+  if (!test::kAddressSanitizer) {
+    runs.push_back({fixtures / "long_run" / "script.txt", fixtures / "long_run" / "Level.sav"});
+  }
   for (const auto& entry : fs::directory_iterator(fixtures / "render")) {
     if (entry.path().extension() == ".script") runs.push_back({entry.path(), {}});
   }
