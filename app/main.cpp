@@ -15,7 +15,6 @@
 #include "platform/folder_lock.h"
 #include "platform/program_text.h"
 #include "platform/recording_file.h"
-#include "platform/replace_file.h"
 #include "platform/scratch_folder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/silent_sound.h"
@@ -37,17 +36,6 @@ constexpr uint32_t kVerdictMs = 5000;
 // Exit statuses of --submit: the table refused the game, or no answer came.
 constexpr int kSubmitRejected = 3;
 constexpr int kSubmitNoAnswer = 6;
-
-// What a watched demo's scratch folder may come to hold: the saves, and each
-// written aside before it is put in place.
-std::vector<std::string> scratchFiles() {
-  std::vector<std::string> names;
-  for (const char* name : vel::kDemoSaveFiles) {
-    names.emplace_back(name);
-    names.push_back(vel::utf8Text(vel::asideOf(name)));
-  }
-  return names;
-}
 
 // Says so when the demo being recorded cannot be written: on standard error,
 // and in a box, since a game started from the desktop's menu has none.
@@ -276,9 +264,7 @@ int main(int argc, char** argv) {
   } else if (watching) {
     // The demo's saves, in a folder of their own; the player's saves,
     // settings and last session stay as they are.
-    const std::vector<std::string> names = scratchFiles();
-    std::vector<const char*> files;
-    for (const std::string& name : names) files.push_back(name.c_str());
+    const std::vector<std::string> files = vel::demoScratchFiles();
     if (!scratch.create("vel-demo", files, why) ||
         !vel::writeDemoSaves(scratch.path(), demo.demo.saves, why)) {
       std::fprintf(stderr, "vel: cannot make a folder for the demo's saves: %s\n", why.c_str());

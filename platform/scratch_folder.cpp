@@ -127,7 +127,7 @@ ScratchFolder::~ScratchFolder() {
   remove();
 }
 
-bool ScratchFolder::create(const std::string& prefix, std::span<const char* const> files,
+bool ScratchFolder::create(const std::string& prefix, std::span<const std::string> files,
                            std::string& why) {
   remove();
   std::error_code error;
@@ -144,7 +144,9 @@ bool ScratchFolder::create(const std::string& prefix, std::span<const char* cons
     return false;
   }
   path_ = made;
-  for (const char* file : files) listed_.push_back(removeAtEnd(path_ / file, false));
+  listed_.reserve(files.size() + 1);
+  for (const std::string& file : files)
+    listed_.push_back(removeAtEnd(path_ / utf8Path(file), false));
   listed_.push_back(removeAtEnd(path_, true));
   return true;
 }

@@ -25,7 +25,7 @@ class ScratchFolder {
   // are the names the folder may come to hold: those are what an ending
   // signal removes before the folder itself (what else is there stays for
   // the next start's sweep). False with the reason.
-  bool create(const std::string& prefix, std::span<const char* const> files, std::string& why);
+  bool create(const std::string& prefix, std::span<const std::string> files, std::string& why);
   const std::filesystem::path& path() const { return path_; }
   // Removes the folder and everything in it.
   void remove();

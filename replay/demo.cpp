@@ -8,6 +8,7 @@
 
 #include "platform/keys.h"
 #include "platform/regular_file.h"
+#include "platform/replace_file.h"
 #include "platform/utf8_path.h"
 #include "replay/trace.h"
 
@@ -67,6 +68,16 @@ bool writeDemoSaves(const std::filesystem::path& folder,
     }
   }
   return true;
+}
+
+std::vector<std::string> demoScratchFiles() {
+  std::vector<std::string> names;
+  names.reserve(2 * std::size(kDemoSaveFiles));
+  for (const char* name : kDemoSaveFiles) {
+    names.emplace_back(name);
+    names.push_back(utf8Text(asideOf(name)));
+  }
+  return names;
 }
 
 bool readScriptText(const std::string& path, std::string& text, std::string& why) {

@@ -33,6 +33,10 @@ void readDemoSaves(const std::filesystem::path& folder,
 bool writeDemoSaves(const std::filesystem::path& folder,
                     const std::array<DemoSave, kDemoSaveCount>& saves, std::string& why);
 
+// The names a demo's saves may have in the folder they are played in: the
+// files, and each written aside before it is put in place.
+std::vector<std::string> demoScratchFiles();
+
 // Reads a script or demo file ("-": standard input): only a regular file, and
 // at most kMaxScriptBytes; false with the reason.
 bool readScriptText(const std::string& path, std::string& text, std::string& why);

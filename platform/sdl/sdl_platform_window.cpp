@@ -538,7 +538,11 @@ void SdlWindows::messageBox(const char* text, const char* caption, uint32_t flag
   // A hidden owner would keep the box from showing on some desktops.
   SDL_Window* owner = screen_.window != nullptr && !screen_.hidden ? screen_.window : nullptr;
   bool shown = false;
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || realDisplay()) {
+  // Before the window opens (a second game on the same saves, say) SDL shows a
+  // box on the X server only through a video driver of its own, borrowed for
+  // the box.
+  const bool borrowed = SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && realDisplay()) {
     // The box waits for the player alone: SDL's way of telling the game to
     // end (a quit event) would never reach it, so SIGINT and SIGTERM end the
     // process while it is up.
@@ -546,6 +550,7 @@ void SdlWindows::messageBox(const char* text, const char* caption, uint32_t flag
     shown = SDL_ShowSimpleMessageBox(icon, caption, text, owner) == 0;
     restoreSignals();
   }
+  if (borrowed) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (shown) return;
   std::fprintf(stderr, "%s: %s\n", caption, text);
 }

@@ -349,7 +349,7 @@ TEST(ScratchFolder, SigtermAndSigintRemoveItAndTheRecordingAside) {
     Child child = startChild([](int reply) {
       static ScratchFolder folder;
       static RecordingFile recording;
-      static const char* const kFiles[] = {"Level.sav", "Level.sav.tmp"};
+      static const std::string kFiles[] = {"Level.sav", "Level.sav.tmp"};
       std::string why;
       if (!folder.create("vel-unit", kFiles, why) ||
           !recording.create(*lockFolder / "last.demo", why)) {

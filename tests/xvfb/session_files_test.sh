@@ -64,12 +64,13 @@ no_leftovers() {
   left=$(find "$GAME" -maxdepth 1 -name 'last-session.demo.*' | head -n 3)
   [ -z "$left" ] || fail "left beside the last session ($1): $left"
 }
-# Waits up to $2 tenths of a second for a visible window titled $1 and sets
-# BOX to it.
+# Waits up to $2 tenths of a second for a window titled $1 and sets BOX to
+# it. SDL's message boxes name themselves in a way xdotool's search misses;
+# the window tree shows them.
 find_box() {
   BOX=""
   for _ in $(seq "$2"); do
-    BOX=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    BOX=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" '$2 == name { print $1; exit }')
     [ -n "$BOX" ] && return 0
     sleep 0.1
   done
@@ -139,15 +140,44 @@ SECOND_PID=""
 [ "$status" -eq 1 ] || fail "the second start ended with status $status, not 1"
 kill -0 "$FIRST_PID" 2>/dev/null || fail "the second start ended the first game"
 
-# A demo playback meanwhile is not held back: it plays and stops on Escape.
-(cd "$GAME" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec ./vel --window --scale 1 \
-  --demo "$WORK/last-game.demo") >"$WORK/watch.log" 2>&1 &
+# A demo playback meanwhile is not held back. Its saves live in a scratch
+# folder of its own, which goes when the playback is told to end (SIGTERM);
+# one a killed playback left is swept by the next, a crowd of other names is
+# no obstacle.
+SCRATCH="$WORK/tmp"
+mkdir -p "$SCRATCH/vel-demo-999999999-abcdef"
+for i in $(seq 120); do mkdir "$SCRATCH/vel-demo-$$-$i"; done
+(cd "$GAME" && TMPDIR="$SCRATCH" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec ./vel --window \
+  --scale 1 --demo "$WORK/last-game.demo") >"$WORK/watch.log" 2>&1 &
 SECOND_PID=$!
 sleep 3
 kill -0 "$SECOND_PID" 2>/dev/null || fail "the demo playback did not run beside the game: $(cat "$WORK/watch.log")"
-stop "$SECOND_PID"
-SECOND_PID=""
 grep -q "läuft bereits" "$WORK/watch.log" && fail "the demo playback was held back"
+[ -d "$SCRATCH/vel-demo-999999999-abcdef" ] && fail "the stale scratch folder was not swept"
+[ "$(find "$SCRATCH" -maxdepth 1 -name "vel-demo-$SECOND_PID-*" | wc -l)" -eq 1 ] ||
+  fail "the playback has no scratch folder of its own"
+kill -TERM "$SECOND_PID"
+for _ in $(seq 50); do kill -0 "$SECOND_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$SECOND_PID" 2>/dev/null && fail "the demo playback did not end on SIGTERM"
+wait "$SECOND_PID"
+SECOND_PID=""
+[ -z "$(find "$SCRATCH" -maxdepth 1 -name "vel-demo-*-??????")" ] ||
+  fail "the playback's scratch folder outlived SIGTERM: $(ls "$SCRATCH" | grep -v "vel-demo-$$-")"
+
+# vel-replay too takes its scratch folder with it when told to end.
+sed 's/^end .*/end 200000 0000000000000000/' "$WORK/last-game.demo" >"$WORK/long.demo"
+(cd "$GAME_DIR" && TMPDIR="$SCRATCH" exec "$REPLAY" "$WORK/long.demo") >/dev/null 2>"$WORK/long.log" &
+SECOND_PID=$!
+for _ in $(seq 50); do
+  [ -n "$(find "$SCRATCH" -maxdepth 1 -name 'vel-replay-*')" ] && break
+  sleep 0.1
+done
+[ -n "$(find "$SCRATCH" -maxdepth 1 -name 'vel-replay-*')" ] || fail "vel-replay made no scratch folder"
+kill -TERM "$SECOND_PID"
+wait "$SECOND_PID"
+SECOND_PID=""
+[ -z "$(find "$SCRATCH" -maxdepth 1 -name 'vel-replay-*')" ] ||
+  fail "vel-replay's scratch folder outlived SIGTERM"
 
 # The first game killed outright: the lock dies with it.
 kill -9 "$FIRST_PID"

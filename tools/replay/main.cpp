@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/end_signals.h"
-#include "platform/replace_file.h"
 #include "platform/scratch_folder.h"
 #include "platform/standard_output.h"
 #include "platform/utf8_path.h"
@@ -35,17 +34,6 @@ bool parseCount(const std::string& text, int64_t& value) {
   }
   value = std::stoll(text);
   return true;
-}
-
-// What a demo's scratch folder may come to hold: the saves, and each written
-// aside before it is put in place.
-std::vector<std::string> scratchFiles() {
-  std::vector<std::string> names;
-  for (const char* name : vel::kDemoSaveFiles) {
-    names.emplace_back(name);
-    names.push_back(vel::utf8Text(vel::asideOf(name)));
-  }
-  return names;
 }
 
 // The game's folder when none is given and the working directory is not one:
@@ -133,9 +121,7 @@ int main(int argc, char** argv) {
   } else if (script.isDemo()) {
     // Told to end, the tool takes its scratch folder with it.
     vel::endOnSignals();
-    const std::vector<std::string> names = scratchFiles();
-    std::vector<const char*> files;
-    for (const std::string& name : names) files.push_back(name.c_str());
+    const std::vector<std::string> files = vel::demoScratchFiles();
     if (!scratch.create("vel-replay", files, why)) {
       return usage("cannot make a folder for the demo's saves: " + why);
     }
