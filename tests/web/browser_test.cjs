@@ -1151,7 +1151,7 @@ test('a demo that cannot be fetched or read is said on the page; the end of a de
         console.log(`ok   ${t.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
       } catch (error) {
         ++failures;
-        console.log(`FAIL ${t.name}\n    ${error.message}${process.env.VEL_WEB_STACK ? "\n" + error.stack : ""}`);
+        console.log(`FAIL ${t.name}\n    ${error.message}`);
         await page.screenshot({path: path.join(out, 'failure-' + chosen.indexOf(t) + '.png')}).catch(() => {});
       }
       await page.close();
