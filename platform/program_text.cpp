@@ -27,6 +27,11 @@ std::string messageBoxLayout(std::string_view text) {
         gap != std::string_view::npos ? line.find_first_not_of(' ', gap) : std::string_view::npos;
     if (what != std::string_view::npos) {
       out.append(line.substr(name, gap - name)).append(": ").append(line.substr(what));
+    } else if (!out.empty() && out.back() == '\n' && out.size() >= 2 &&
+               out[out.size() - 2] == ',' && !line.empty() && line[0] != ' ') {
+      // A sentence broken after a comma goes on: the box wraps it itself.
+      out.back() = ' ';
+      out.append(line);
     } else {
       out.append(line);
     }

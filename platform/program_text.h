@@ -25,9 +25,10 @@ using MessageBoxShower = bool (*)(std::string_view text, bool error);
 //   on purpose, stay on the streams.
 void showProgramText(std::string_view text, bool error, MessageBoxShower box = nullptr);
 
-// TEXT laid out for a message box's proportional font: an option list's
-// lines ("  --scale N   show ...", whose columns need a fixed-width font)
-// become "--scale N: show ...", and nothing else changes.
+// TEXT laid out for a message box, whose font is proportional and which
+// wraps long lines itself: an option list's lines ("  --scale N   show ...",
+// whose columns need a fixed-width font) become "--scale N: show ...", and a
+// sentence broken after a comma is joined again. Nothing else changes.
 std::string messageBoxLayout(std::string_view text);
 
 }  // namespace vel

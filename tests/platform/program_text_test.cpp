@@ -1,4 +1,5 @@
-// The help as it reads in a message box, whose font is proportional.
+// The help as it reads in a message box, whose font is proportional and
+// which wraps long lines itself.
 #include "platform/program_text.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ TEST(ProgramText, OptionColumnsBecomeOneLineEachInABox) {
       {"  indented prose\n", "  indented prose\n"},
       {"vel: unrecognised option '--bogus'  (twice spaced)\n",
        "vel: unrecognised option '--bogus'  (twice spaced)\n"},
+      // A sentence broken after a comma is one line again; other breaks
+      // stay.
+      {"Arrow keys swim, Space starts,\nEscape ends the game.\nNext line.\n",
+       "Arrow keys swim, Space starts, Escape ends the game.\nNext line.\n"},
+      {"one,\n  --help  show\n", "one,\n--help: show\n"},
       // Trailing spaces after an option are no gap before a description.
       {"  --window   \n", "  --window   \n"},
       {"", ""},

@@ -60,7 +60,7 @@ fail() {
 
 if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
   for tool in wine wineserver xvfb-run matchbox-window-manager xdotool xwininfo import convert \
-    compare unzip cmp wrestool icotool strings x86_64-w64-mingw32-objdump; do
+    compare unzip cmp wrestool strings x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/setup)"
   done
   [ -f "$SETUP" ] || fail "no installer $SETUP"
@@ -126,7 +126,8 @@ if [ "${VEL_WINE_INSIDE_X:-}" != 1 ]; then
     convert "$WORK/icons/vel.ico" -format '%w\n' info: | grep -qx "$size" || fail "vel.exe's icon has no $size px image"
   done
   for size in 16 32; do
-    icotool -x -w "$size" -o "$WORK/icons/icon-$size.png" "$WORK/icons/vel.ico" 2>/dev/null ||
+    index=$(convert "$WORK/icons/vel.ico" -format '%p %w\n' info: | awk -v w="$size" '$2 == w { print $1; exit }')
+    convert "$WORK/icons/vel.ico[$index]" "$WORK/icons/icon-$size.png" 2>/dev/null ||
       fail "cannot take the $size px icon out of vel.exe"
     colours=$(convert "$WORK/icons/icon-$size.png" -alpha off -format %k info:)
     [ "$colours" -le 8 ] || fail "the $size px icon has $colours colours: the big drawing shrunk, not its own"
@@ -402,10 +403,15 @@ err=$(cd "$WORK" && wine "$GAME/vel.exe" --bogus 2>&1 >/dev/null)
 status=$?
 [ "$status" = 2 ] && grep -q "unrecognised option '--bogus'" <<<"$err" ||
   fail_x "vel.exe --bogus: \"$err\", status $status"
-# Started without a console (from Explorer or a shortcut) the help shows in
-# a message box.
-(cd "$WORK" && exec wine "$GAME/vel.exe" --help </dev/null >&- 2>&-) &
-GAME_PID=$!
+# Started without a console (from Explorer or a shortcut: start.exe runs it
+# through the shell as they do, with no standard handles, and hands back its
+# exit status) the help shows in a message box.
+without_console() {
+  (cd "$WORK" && exec wine start /wait "$(winepath -w "$GAME/vel.exe")" "$@") \
+    </dev/null >/dev/null 2>&1 &
+  GAME_PID=$!
+}
+without_console --help
 WINDOW=$(find_window '^Vel$' 30)
 [ -n "$WINDOW" ] || fail_x "vel.exe --help without a console shows no message box"
 sleep 0.5
@@ -473,8 +479,7 @@ grep -q "ran true" "$WORK/replay.log" || fail_x "vel-replay.exe did not say the 
 refused_in_box() {
   local name=$1
   shift
-  (cd "$WORK" && exec wine "$GAME/vel.exe" "$@" </dev/null >&- 2>&-) &
-  GAME_PID=$!
+  without_console "$@"
   WINDOW=$(find_window '^Vel$' 30)
   [ -n "$WINDOW" ] || fail_x "vel.exe $* without a console shows no message box"
   sleep 0.5
@@ -486,7 +491,7 @@ refused_in_box() {
   GAME_PID=""
   [ "$status" = 2 ] || fail_x "vel.exe $* in a message box exited with $status, not 2"
 }
-refused_in_box box-record --record "$DEMOS/kein Ordner/x.demo"
+refused_in_box box-record --record "$(winepath -w "$DEMOS")\\kein Ordner\\x.demo"
 refused_in_box box-demo "$(winepath -w "$DEMOS/kaputt-Ø.demo")"
 echo "demos: refused in a message box without a console"
 

@@ -15,7 +15,7 @@ fi
 GAME_DIR=$(cd "$(dirname "$1")" && pwd)
 REPLAY=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
-for tool in Xvfb matchbox-window-manager xdotool cmp import script timeout; do
+for tool in Xvfb matchbox-window-manager xdotool xwininfo cmp import script timeout; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
@@ -69,7 +69,9 @@ refused() {
   GAME_PID=$!
   local box=""
   for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name '^Vel$' 2>/dev/null | head -n 1)
+    # SDL's box has a title in UTF-8 alone and no class, which xdotool's
+    # search does not see.
+    box=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Vel\":" && $3 == "()" { print $1; exit }')
     [ -n "$box" ] && break
     game_running || break
     sleep 0.1
