@@ -232,9 +232,7 @@ int main(int argc, char** argv) {
     // A table game starts as on a fresh install: no saves, in a folder of
     // its own that goes with the session. The player's saves, settings and
     // last session stay as they are.
-    const std::vector<std::string> names = scratchFiles();
-    std::vector<const char*> files;
-    for (const std::string& name : names) files.push_back(name.c_str());
+    const std::vector<std::string> files = vel::demoScratchFiles();
     if (!scratch.create("vel-compete", files, why)) {
       std::fprintf(stderr, "vel: cannot make a folder for the table game's saves: %s\n",
                    why.c_str());

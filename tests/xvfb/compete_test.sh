@@ -73,8 +73,11 @@ sleep 1
 xdotool keydown Down keydown Right
 way=Right
 verdict=""
+ended() { grep -qs '^end ' "$WORK"/game/compete-*.demo; }
 for round in $(seq 160); do
   sleep 3
+  # Once the game is over nothing more is typed: a key closes the verdict.
+  ended && break
   keys x d o t o o l Return
   if [ $((round % 3)) -eq 0 ]; then
     xdotool keyup "$way"
@@ -86,6 +89,12 @@ for round in $(seq 160); do
   game_running || break
 done
 xdotool keyup Down keyup Left keyup Right
+for _ in $(seq 300); do
+  [ -n "$verdict" ] && break
+  game_running || break
+  sleep 0.1
+  verdict=$(grep -E ': (accepted|rejected|no answer)' "$WORK/game.log")
+done
 [ -n "$verdict" ] || fail "no verdict was told in eight minutes"
 echo "$verdict"
 case "$verdict" in
