@@ -478,12 +478,17 @@ test('the highscore table shows a real vel-table\'s entries with name, score and
     if (accepted.status !== 'accepted' || !accepted.entry) fail('the bot\'s game: ' + JSON.stringify(accepted));
     // The same game with its first key a frame later differs at the end.
     let moved = false;
-    // (the first press well after the game has begun).
-    const late = demo.replace(/^([0-9]+) down (\S+)$/gm, (line, frame, key) => {
-      if (moved || Number(frame) <= 200) return line;
+    // (the first press well after the game has begun whose next line is at
+    // least two frames later, so that the frames still only go up).
+    const lines = demo.split('\n');
+    for (let i = 0; i + 1 < lines.length && !moved; ++i) {
+      const at = /^([0-9]+) down /.exec(lines[i]);
+      const next = /^([0-9]+) /.exec(lines[i + 1]);
+      if (!at || !next || Number(at[1]) <= 200 || Number(next[1]) <= Number(at[1]) + 1) continue;
+      lines[i] = lines[i].replace(/^[0-9]+/, String(Number(at[1]) + 1));
       moved = true;
-      return `${Number(frame) + 1} down ${key}`;
-    });
+    }
+    const late = lines.join('\n');
     if (!moved) fail('the bot\'s demo has no key');
     const rejected = await submitted(url, late);
     const lastFrame = /^end ([0-9]+) /m.exec(demo)[1];

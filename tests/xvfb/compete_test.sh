@@ -159,9 +159,20 @@ grep -q 'rejected: ' "$WORK/submit.err" || fail "no reason on standard error: $(
 echo "refused: $(cat "$WORK/submit.err")"
 
 # One key moved a frame later: the replay differs, and says where.
-# (the first press once the game has begun, well after its start).
-awk '!done && /^[0-9]+ down / && $1 > 200 { $1 = $1 + 1; done = 1 } { print }' "$WORK/bot.demo" \
-  >"$WORK/moved.demo"
+# (the first press well after the game has begun whose next line is at
+# least two frames later, so that the frames still only go up).
+awk '{ line[NR] = $0 }
+  END {
+    for (i = 1; i <= NR; i++) {
+      split(line[i], a, " ")
+      split(line[i + 1], b, " ")
+      if (!done && line[i] ~ /^[0-9]+ down / && a[1] > 200 && b[1] ~ /^[0-9]+$/ && b[1] > a[1] + 1) {
+        sub(/^[0-9]+/, a[1] + 1, line[i])
+        done = 1
+      }
+      print line[i]
+    }
+  }' "$WORK/bot.demo" >"$WORK/moved.demo"
 cmp -s "$WORK/bot.demo" "$WORK/moved.demo" && fail "no key was moved"
 submit "$WORK/moved.demo"
 [ "$status" -eq 3 ] || fail "a demo with a key moved gave status $status, not 3"
