@@ -84,16 +84,18 @@
     const down = event.type === 'keydown';
     // A page has no "quit": Escape closes the help or leaves full screen,
     // and never reaches the game, except to stop a demo being watched.
-    if (event.key === 'Escape' && (helpOpen() || document.fullscreenElement || demo === null)) {
+    if (event.key === 'Escape' && (helpOpen() || tableOpen() || document.fullscreenElement || demo === null)) {
       if (down && !event.repeat) {
         if (helpOpen()) closeHelp();
+        else if (tableOpen()) closeTable();
         else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       }
       event.preventDefault();
       return;
     }
-    // While the help is open the game waits, and its keys are the help's.
-    if (helpOpen()) return;
+    // While the help or the table is open the game waits, and its keys are
+    // theirs.
+    if (helpOpen() || tableOpen()) return;
     if (event.key === 'Enter' || event.code === 'NumpadEnter') {
       if (down && event.altKey) {
         if (!event.repeat) toggleFullScreen();
@@ -513,6 +515,93 @@
   }
   $('vel-help-open').addEventListener('click', event => { openHelp(); event.currentTarget.blur(); });
   $('vel-help-close').addEventListener('click', closeHelp);
+
+  // ---- The highscore table: the one of the server the page came from, or
+  // the one ?table= names; every entry with a link that plays its game here
+  // by ?demo=. While it is open the game waits, as with the help. Names are
+  // shown as text, never as markup.
+  const tableSheet = $('vel-table');
+  const tableState = $('vel-table-state');
+  const tableList = $('vel-table-list');
+  function tableBase() {
+    const named = params.get('table');
+    const base = named !== null ? named : (/^https?:$/.test(location.protocol) ? location.origin : '');
+    if (!/^https?:\/\/[^/\s]/.test(base)) return '';
+    return base.replace(/\/+$/, '');
+  }
+  function tableOpen() {
+    return !tableSheet.hidden;
+  }
+  function dateOf(iso) {
+    const date = new Date(iso);
+    if (Number.isNaN(date.getTime())) return '';
+    return date.toLocaleDateString(velWords.lang, {year: 'numeric', month: '2-digit', day: '2-digit'});
+  }
+  // Shows the table; `mine` (an entry's id) is highlighted and scrolled to.
+  async function showTable(mine = null) {
+    const base = tableBase();
+    tableList.hidden = true;
+    if (base === '') {
+      tableState.textContent = say('tableNone');
+      return;
+    }
+    tableState.textContent = say('tableLoading');
+    let document_;
+    try {
+      document_ = JSON.parse(await fetchText(base + '/api/v1/table?limit=100'));
+    } catch (error) {
+      tableState.textContent = say('tableFailed', error.said || say('noConnection'));
+      return;
+    }
+    const entries = Array.isArray(document_ && document_.entries) ? document_.entries : [];
+    const body = tableList.tBodies[0];
+    body.replaceChildren();
+    let mineRow = null;
+    for (const entry of entries) {
+      const row = body.insertRow();
+      row.dataset.id = String(entry.id);
+      const cell = (text, kind) => {
+        const td = row.insertCell();
+        td.textContent = String(text);
+        if (kind) td.className = kind;
+        return td;
+      };
+      cell(entry.rank, 'number');
+      cell(entry.name, 'name');
+      cell(entry.score, 'number');
+      cell(entry.level, 'number');
+      cell(dateOf(entry.submitted));
+      const watch = document.createElement('a');
+      const address = `${base}/api/v1/entries/${encodeURIComponent(entry.id)}/demo`;
+      watch.href = '?demo=' + encodeURIComponent(address);
+      watch.textContent = say('tableWatch');
+      watch.setAttribute('aria-label', say('tableWatchLabel', String(entry.name), entry.rank));
+      row.insertCell().append(watch);
+      if (mine !== null && String(entry.id) === String(mine)) {
+        row.classList.add('mine');
+        mineRow = row;
+      }
+    }
+    tableState.textContent = entries.length === 0 ? say('tableEmpty') : '';
+    tableList.hidden = entries.length === 0;
+    if (mineRow !== null) mineRow.scrollIntoView({block: 'center'});
+  }
+  function openTable(mine = null) {
+    if (!tableOpen()) {
+      tableSheet.hidden = false;
+      if (replay === null) pauseGame(true);
+    }
+    $('vel-table-close').focus({preventScroll: true});
+    return showTable(mine);
+  }
+  function closeTable() {
+    if (!tableOpen()) return;
+    tableSheet.hidden = true;
+    if (replay === null) pauseGame(false);
+  }
+  $('vel-table-open').addEventListener('click', event => { openTable(); event.currentTarget.blur(); });
+  $('vel-table-close').addEventListener('click', closeTable);
+  window.velTable = {open: openTable, close: closeTable};
 
   // ---- Demos. The session so far as a demo file, to keep or share (vel
   // --demo and index.html?demo=URL play it).

@@ -423,6 +423,117 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
 
+// A real vel-table on SQLite, started here beside the page's own server.
+async function withTable(use) {
+  const build = path.dirname(path.resolve(args.replay));
+  const program = path.join(build, 'vel-table');
+  if (!fs.existsSync(program)) fail(`no ${program}: build vel-table first`);
+  const port = await new Promise(resolve => {
+    const probe = require('net').createServer().listen(0, '127.0.0.1', () => {
+      const {port: free} = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const db = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-web-table-'));
+  const {spawn} = require('child_process');
+  const child = spawn(program, ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${db}/table.sqlite`,
+    '--workers', '1', '--allow-origin', '*'], {stdio: ['ignore', 'ignore', 'pipe']});
+  let said = '';
+  child.stderr.on('data', chunk => { said += chunk; });
+  const url = `http://127.0.0.1:${port}`;
+  try {
+    for (let i = 0; ; ++i) {
+      try {
+        if ((await fetch(url + '/healthz')).ok) break;
+      } catch (error) {
+        if (i > 300 || child.exitCode !== null) fail('vel-table did not come up: ' + said);
+      }
+      await new Promise(resolve => setTimeout(resolve, 100));
+    }
+    await use({url, bot: path.join(build, 'vel-make-table-game')});
+  } finally {
+    child.kill('SIGKILL');
+    fs.rmSync(db, {recursive: true, force: true});
+  }
+}
+
+// Sends a demo through the API as the game would, and waits for its verdict.
+async function submitted(url, demo) {
+  const posted = await fetch(url + '/api/v1/submissions', {method: 'POST', body: demo,
+    headers: {'Content-Type': 'text/plain'}});
+  const first = await posted.json();
+  if (posted.status !== 202) fail(`POST answered ${posted.status}: ${JSON.stringify(first)}`);
+  for (let i = 0; i < 600; ++i) {
+    const state = await (await fetch(`${url}/api/v1/submissions/${first.id}`)).json();
+    if (state.status === 'accepted' || state.status === 'rejected') return state;
+    await new Promise(resolve => setTimeout(resolve, 100));
+  }
+  fail('no verdict in a minute');
+}
+
+test('the highscore table shows a real vel-table\'s entries with name, score and place, and each plays true from its link; a key moved is rejected with its frame', async ({page, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    const demo = execFileSync(bot, ['--seed', '3'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    const accepted = await submitted(url, demo);
+    if (accepted.status !== 'accepted' || !accepted.entry) fail('the bot\'s game: ' + JSON.stringify(accepted));
+    // The same game with its first key a frame later differs at the end.
+    let moved = false;
+    // (the first press well after the game has begun whose next line is at
+    // least two frames later, so that the frames still only go up).
+    const lines = demo.split('\n');
+    for (let i = 0; i + 1 < lines.length && !moved; ++i) {
+      const at = /^([0-9]+) down /.exec(lines[i]);
+      const next = /^([0-9]+) /.exec(lines[i + 1]);
+      if (!at || !next || Number(at[1]) <= 200 || Number(next[1]) <= Number(at[1]) + 1) continue;
+      lines[i] = lines[i].replace(/^[0-9]+/, String(Number(at[1]) + 1));
+      moved = true;
+    }
+    const late = lines.join('\n');
+    if (!moved) fail('the bot\'s demo has no key');
+    const rejected = await submitted(url, late);
+    const lastFrame = /^end ([0-9]+) /m.exec(demo)[1];
+    if (rejected.status !== 'rejected' || String(rejected.frame) !== lastFrame ||
+        !rejected.reason.includes(`Bild ${lastFrame}`)) {
+      fail('the moved key: ' + JSON.stringify(rejected));
+    }
+
+    for (const [languages, heading] of [[['de-DE'], 'Bestenliste'], [['en-GB'], 'Highscore table']]) {
+      await inLanguage(page, languages);
+      await page.goto(`${base}/index.html?table=${encodeURIComponent(url)}`);
+      await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+      await page.click('#vel-table-open');
+      await page.waitForFunction(() => document.querySelectorAll('#vel-table tbody tr').length > 0, {timeout: 10000});
+      const shown = await page.evaluate(() => ({
+        heading: document.getElementById('vel-table-title').textContent,
+        rows: [...document.querySelectorAll('#vel-table tbody tr')].map(row =>
+          [...row.cells].map(cell => cell.textContent)),
+        link: document.querySelector('#vel-table tbody a').getAttribute('href'),
+      }));
+      const entry = accepted.entry;
+      if (shown.heading !== heading || shown.rows.length !== 1 ||
+          shown.rows[0][0] !== '1' || shown.rows[0][1] !== entry.name ||
+          shown.rows[0][2] !== String(entry.score) || shown.rows[0][3] !== String(entry.level)) {
+        fail(`${languages}: the table shows ${JSON.stringify(shown)} for ${JSON.stringify(entry)}`);
+      }
+      if (languages[0] === 'de-DE') await page.screenshot({path: path.join(out, 'table.png')});
+      // Escape closes it and gives the game its keys back.
+      await page.keyboard.press('Escape');
+      if (await page.evaluate(() => !document.getElementById('vel-table').hidden)) fail('Escape left the table open');
+    }
+
+    // Its link plays the entry in the page, to the last frame, true.
+    await page.click('#vel-table-open');
+    await page.waitForSelector('#vel-table tbody a');
+    await Promise.all([page.waitForNavigation(), page.click('#vel-table tbody a')]);
+    await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+    await page.keyboard.press('Tab');  // fast-forward
+    await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
+    const watched = await page.evaluate(() => window.velDemoResult);
+    if (watched.outcome !== 0) fail('the entry watched from its link: ' + JSON.stringify(watched));
+  });
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
 test('the page players get has no test entries', async ({page, base}) => {
   // The test build's hooks are there, to show that the look finds them.
   const exports = async where => {
