@@ -434,7 +434,7 @@ if [ -x "$NATIVE/vel-table" ] && [ -x "$NATIVE/vel-make-table-game" ]; then
     >"$WORK/table.log" 2>&1 &
   TABLE_PID=$!
   wait_healthy "http://127.0.0.1:$TABLE_PORT" 30 "$TABLE_PID" || fail_x "the table server did not come up"
-  "$NATIVE/vel-make-table-game" --seed 5 --out "$WORK/tisch.demo" 2>/dev/null || fail_x "the bot made no table game"
+  "$NATIVE/vel-make-table-game" --seed 3 --out "$WORK/tisch.demo" 2>/dev/null || fail_x "the bot made no table game"
   out=$(cd "$WORK" && wine "$GAME/vel.exe" --submit tisch.demo --table "http://127.0.0.1:$TABLE_PORT" 2>&1)
   status=$?
   [ "$status" = 0 ] && grep -q "accepted: place 1" <<<"$out" ||
