@@ -78,7 +78,11 @@ for round in $(seq 160); do
   sleep 3
   # Once the game is over nothing more is typed: a key closes the verdict.
   ended && break
-  keys x d o t o o l Return
+  # A key at a time, so that none is left to fall on the verdict.
+  for key in x d o t o o l Return; do
+    ended && break
+    keys "$key"
+  done
   if [ $((round % 3)) -eq 0 ]; then
     xdotool keyup "$way"
     [ "$way" = Right ] && way=Left || way=Right
@@ -90,10 +94,12 @@ for round in $(seq 160); do
 done
 xdotool keyup Down keyup Left keyup Right
 for _ in $(seq 300); do
+  # Read once more after the game is gone: it tells the verdict before it
+  # closes.
+  verdict=$(grep -E ': (accepted|rejected|no answer)' "$WORK/game.log")
   [ -n "$verdict" ] && break
   game_running || break
   sleep 0.1
-  verdict=$(grep -E ': (accepted|rejected|no answer)' "$WORK/game.log")
 done
 [ -n "$verdict" ] || fail "no verdict was told in eight minutes"
 echo "$verdict"
