@@ -450,7 +450,7 @@ async function withTable(use) {
       }
       await new Promise(resolve => setTimeout(resolve, 100));
     }
-    await use({url, bot: path.join(build, 'vel-make-table-game')});
+    return await use({url, bot: path.join(build, 'vel-make-table-game')});
   } finally {
     child.kill('SIGKILL');
     fs.rmSync(db, {recursive: true, force: true});
@@ -534,6 +534,168 @@ test('the highscore table shows a real vel-table\'s entries with name, score and
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
 
+// Every record of every store of an IndexedDB database of the page's origin.
+const indexedDbRecords = (page, name) => page.evaluate(name => new Promise((resolve, reject) => {
+  const opening = indexedDB.open(name);
+  opening.onerror = () => reject(opening.error);
+  opening.onsuccess = () => {
+    const db = opening.result;
+    const stores = [...db.objectStoreNames];
+    const records = {};
+    if (stores.length === 0) {
+      db.close();
+      resolve(records);
+      return;
+    }
+    const transaction = db.transaction(stores);
+    for (const store of stores) {
+      const keys = transaction.objectStore(store).getAllKeys();
+      const values = transaction.objectStore(store).getAll();
+      transaction.addEventListener('complete', () => {
+        records[store] = keys.result.map((key, i) => [key, JSON.stringify(values.result[i],
+          (k, v) => (ArrayBuffer.isView(v) ? Array.from(v) : v))]);
+      });
+    }
+    transaction.oncomplete = () => { db.close(); resolve(records); };
+  };
+}), name);
+
+// A table game played in the test build of the page: the keys of a bot's
+// table game reach it at their frames (16 frames for each one due), after a
+// click on the table's "play" button; resolves once the game has ended and
+// the page has its demo.
+async function playForTheTable(page, demo) {
+  const fed = await page.evaluate(async text => {
+    await velGame.fs('writeFile', '/feed.demo', text);
+    return velGame.call('vel_test_feed', 'number', ['string', 'number'], ['/feed.demo', 16]);
+  }, demo);
+  if (fed !== 0) fail('the page took no keys to feed');
+  await page.click('#vel-table-open');
+  await page.waitForSelector('#vel-table-play:not([hidden]):not([disabled])', {timeout: 10000});
+  await page.click('#vel-table-play');
+  await page.waitForFunction(() => window.velTableGame && window.velTableGame.endedAt !== undefined,
+    {timeout: 300000, polling: 200});
+}
+
+// The row of the table the page highlights, as shown.
+const highlighted = page => page.evaluate(() => [...document.querySelectorAll('#vel-table tbody tr.mine')]
+  .map(row => [...row.cells].map(cell => cell.textContent)));
+
+test('a table game played in the page is sent, accepted with the bot\'s name and score, highlighted in the table and plays true from its link; the player\'s saves stay as they were', async ({page, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    const demo = execFileSync(bot, ['--seed', '5'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    // What the bot's game is worth, told by a table of its own.
+    const expected = await withTable(async ({url: other}) => (await submitted(other, demo)).entry);
+    await page.goto(`${base}/test/index.html?table=${encodeURIComponent(url)}`);
+    await framesShown(page, 1);
+    // The player's own game first, with a name saved: saves to leave alone.
+    await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+    await page.keyboard.press('Space');
+    await waitForState(page, 'a game', s => s.onTitleScreen === 0);
+    const before = (await info(page)).saves;
+    await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [4321]));
+    await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+    await page.keyboard.type('OWN');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, before);
+    const saves = await indexedDbRecords(page, '/saves');
+    if (!saves.FILE_DATA || saves.FILE_DATA.length === 0) fail('the player\'s game saved nothing: ' + JSON.stringify(saves).slice(0, 200));
+    const savesWritten = (await info(page)).saves;
+
+    await playForTheTable(page, demo);
+    await page.waitForFunction(() => window.velTableGame.state === 'accepted' && window.velTableGame.tableShownAt !== undefined,
+      {timeout: 60000, polling: 50});
+    const game = await page.evaluate(() => window.velTableGame);
+    const shownMs = game.shownAt - game.endedAt;
+    const entry = game.verdict.entry;
+    if (entry.name !== expected.name || entry.score !== expected.score || entry.level !== expected.level || entry.rank !== 1) {
+      fail(`the page's game was taken as ${JSON.stringify(entry)}, the bot's is ${JSON.stringify(expected)}`);
+    }
+    if (game.said !== 'Angenommen: Platz 1') fail(`the page says "${game.said}"`);
+    const mine = await highlighted(page);
+    if (mine.length !== 1 || mine[0][0] !== '1' || mine[0][1] !== expected.name || mine[0][2] !== String(expected.score)) {
+      fail('the table highlights ' + JSON.stringify(mine));
+    }
+    const message = await page.evaluate(() => document.getElementById('vel-message-text').textContent);
+    if (message !== 'Angenommen: Platz 1') fail(`the message says "${message}"`);
+    // The player's saves: neither written nor changed by the table game.
+    if ((await info(page)).saves !== savesWritten) fail('the table game flushed saves to IndexedDB');
+    if (JSON.stringify(await indexedDbRecords(page, '/saves')) !== JSON.stringify(saves)) fail('the player\'s saves changed');
+    await page.screenshot({path: path.join(out, 'table-mine.png')});
+    console.log(`    ${entry.name} with ${entry.score} points in place ${entry.rank}, verdict shown ${shownMs.toFixed(0)} ms after the game's end`);
+
+    // A second game of the session is not sent.
+    const submissions = async () => (await (await fetch(`${url}/api/v1/table?limit=100`)).json()).entries.length;
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+    // (the title's keys after the bot's game: none are fed any more)
+    await page.keyboard.press('Space');
+    await waitForState(page, 'a second game', s => s.onTitleScreen === 0);
+    await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [99999]));
+    await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+    await page.keyboard.type('TWO');
+    await page.keyboard.press('Enter');
+    await waitForState(page, 'the title again', s => s.onTitleScreen === 1 && s.enteringName === 0);
+    await new Promise(resolve => setTimeout(resolve, 1000));
+    if (await page.evaluate(() => window.velTableGame.state) !== 'accepted' || await submissions() !== 1) {
+      fail('the second game was sent');
+    }
+    if (JSON.stringify(await indexedDbRecords(page, '/saves')) !== JSON.stringify(saves)) fail('the second game changed the player\'s saves');
+
+    // Its link plays it in the page, true to its last frame.
+    await page.click('#vel-table-open');
+    await page.waitForSelector('#vel-table tbody tr.mine a');
+    await Promise.all([page.waitForNavigation(), page.click('#vel-table tbody tr.mine a')]);
+    await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+    await page.keyboard.press('Tab');  // fast-forward
+    await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
+    const watched = await page.evaluate(() => window.velDemoResult);
+    if (watched.outcome !== 0) fail('the entry watched from its link: ' + JSON.stringify(watched));
+  });
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('offline, a table game waits in IndexedDB and is sent once the page is online again, by the online event and at the next visit', async ({page, browser, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    const address = `${base}/test/index.html?table=${encodeURIComponent(url)}`;
+    for (const [seed, back] of [['6', 'online event'], ['7', 'next visit']]) {
+      const demo = execFileSync(bot, ['--seed', seed], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+      let tab = back === 'online event' ? page : await browser.newPage();
+      await tab.goto(address);
+      await framesShown(tab, 1);
+      await tab.setOfflineMode(true);
+      await playForTheTable(tab, demo);
+      await tab.waitForFunction(() => window.velTableGame.state === 'waiting', {timeout: 20000, polling: 50});
+      const said = await tab.evaluate(() => document.getElementById('vel-message-text').textContent);
+      if (!/wartet auf Verbindung/.test(said)) fail(`${back}: offline the page says "${said}"`);
+      const waiting = (await indexedDbRecords(tab, 'vel-table-outbox')).demos || [];
+      const kept = waiting.length === 1 ? JSON.parse(waiting[0][1]) : {};
+      if (typeof kept.demo !== 'string' || !/^save Level\.sav -$/m.test(kept.demo) || !/^end [0-9]+ /m.test(kept.demo)) {
+        fail(`${back}: the outbox holds ${JSON.stringify(waiting).slice(0, 200)}`);
+      }
+      if (back === 'online event') {
+        await tab.setOfflineMode(false);
+      } else {
+        // Gone with the page; the next visit, online, sends it.
+        await tab.close();
+        tab = page;
+        await tab.goto(address);
+      }
+      await tab.waitForFunction(() => window.velTableGame && window.velTableGame.state === 'accepted' &&
+        window.velTableGame.tableShownAt !== undefined, {timeout: 60000, polling: 50});
+      const entry = await tab.evaluate(() => window.velTableGame.verdict.entry);
+      const mine = await highlighted(tab);
+      if (mine.length !== 1 || mine[0][1] !== entry.name || mine[0][0] !== String(entry.rank)) {
+        fail(`${back}: the table highlights ${JSON.stringify(mine)} for ${JSON.stringify(entry)}`);
+      }
+      const left = (await indexedDbRecords(tab, 'vel-table-outbox')).demos || [];
+      if (left.length !== 0) fail(`${back}: the outbox still holds ${left.length}`);
+      console.log(`    ${back}: ${entry.name} with ${entry.score} points accepted in place ${entry.rank}`);
+    }
+  });
+  if (problems.filter(p => !/ERR_INTERNET_DISCONNECTED|request failed/.test(p)).length) fail('console: ' + problems.join('\n'));
+});
+
 test('the page players get has no test entries', async ({page, base}) => {
   // The test build's hooks are there, to show that the look finds them.
   const exports = async where => {
@@ -544,7 +706,7 @@ test('the page players get has no test entries', async ({page, base}) => {
   const players = await exports('');
   if (players.length) fail('the page players get exports ' + players.join(', '));
   const tests = await exports('test/');
-  if (tests.join() !== '_vel_test_end_game,_vel_test_state') fail('the test build exports ' + tests.join(', '));
+  if (tests.join() !== '_vel_test_end_game,_vel_test_feed,_vel_test_state') fail('the test build exports ' + tests.join(', '));
 });
 
 // ---- Phones, tablets, touch, gamepads, the name field, offline.
@@ -857,9 +1019,10 @@ test('the site folder holds the page\'s files and nothing else', async () => {
 
 // The page with the browser's language set (navigator.languages).
 async function inLanguage(page, languages) {
+  // Configurable, so that a later call on the same page sets another.
   await page.evaluateOnNewDocument(list => {
-    Object.defineProperty(navigator, 'languages', {get: () => list});
-    Object.defineProperty(navigator, 'language', {get: () => list[0]});
+    Object.defineProperty(navigator, 'languages', {get: () => list, configurable: true});
+    Object.defineProperty(navigator, 'language', {get: () => list[0], configurable: true});
   }, languages);
 }
 
