@@ -168,6 +168,9 @@ class TableGame : public vel::WindowBackend, public vel::FrameObserver, public v
     };
   }
 
+  // Whether the first game is over and its demo went to the page.
+  bool ended() const { return ended_; }
+
   // Keys that reach the game at their frames, as a demo's do (the browser
   // tests' way to play a game exactly; empty for players).
   vel::Script feed;
@@ -499,7 +502,10 @@ EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
 // The session played so far as a demo file (the page's download button).
 EMSCRIPTEN_KEEPALIVE const char* vel_session_demo() {
   static std::string demo;
-  demo = game != nullptr && game->player == nullptr ? game->recorder.demoSoFar() : std::string();
+  demo = game == nullptr || game->player != nullptr ? std::string()
+         // A table game's demo ends with its first game.
+         : game->table != nullptr && game->table->ended() ? game->recorder.text
+                                                          : game->recorder.demoSoFar();
   return demo.c_str();
 }
 

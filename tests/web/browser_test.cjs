@@ -1079,7 +1079,7 @@ test('the controls never lie one over another and are at least 44 px, from 280 t
       const place = await page.evaluate(() => document.getElementById('vel-touch').dataset.place);
       places[place] = (places[place] || 0) + 1;
       const what = `${width} x ${height} (${place})`;
-      if (boxes.length !== 6) fail(`${what}: ${boxes.length} controls shown: ${boxes.map(b => b.name)}`);
+      if (boxes.length !== 7) fail(`${what}: ${boxes.length} controls shown: ${boxes.map(b => b.name)}`);
       for (const [i, a] of boxes.entries()) {
         if (a.w < 44 || a.h < 44) fail(`${what}: ${a.name} is ${a.w} x ${a.h}`);
         if (a.x < 0 || a.y < 0 || a.x + a.w > width || a.y + a.h > height) fail(`${what}: ${a.name} ${JSON.stringify(a)} lies off the page`);
@@ -1093,6 +1093,30 @@ test('the controls never lie one over another and are at least 44 px, from 280 t
     }
   }
   console.log(`    ${sizes} sizes, controls ${Object.entries(places).map(([p, n]) => `${p} ${n}`).join(', ')}`);
+  // The table's sheet over it all: its buttons and links the same, on a
+  // small phone, phones both ways, a tablet and a desktop. (The table named
+  // answers nothing: the sheet shows its buttons and the failure.)
+  await page.goto(`${base}/test/index.html?table=${encodeURIComponent('http://127.0.0.1:9')}`);
+  await framesShown(page, 1);
+  for (const [width, height] of [[280, 280], [320, 568], [568, 320], [1024, 768], [1400, 1400]]) {
+    await page.setViewport({width, height});
+    await page.evaluate(() => window.velTable.open());
+    const boxes = await page.evaluate(() => [...document.querySelectorAll('#vel-table button, #vel-table a')]
+      .filter(e => e.offsetParent !== null)
+      .map(e => { const r = e.getBoundingClientRect(); return {name: e.id || e.textContent, x: r.x, y: r.y, w: r.width, h: r.height}; }));
+    const what = `the table at ${width} x ${height}`;
+    if (!boxes.some(b => b.name === 'vel-table-play')) fail(`${what}: no button to play for the table`);
+    for (const [i, a] of boxes.entries()) {
+      if (a.w < 44 || a.h < 44) fail(`${what}: ${a.name} is ${a.w} x ${a.h}`);
+      if (a.x < 0 || a.x + a.w > width) fail(`${what}: ${a.name} ${JSON.stringify(a)} lies off the page`);
+      for (const b of boxes.slice(i + 1)) {
+        if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
+          fail(`${what}: ${a.name} ${JSON.stringify(a)} and ${b.name} ${JSON.stringify(b)} overlap`);
+        }
+      }
+    }
+    await page.evaluate(() => window.velTable.close());
+  }
 });
 
 // The frame the game's line in the test build's state is of.
