@@ -432,8 +432,8 @@ EMSCRIPTEN_KEEPALIVE int vel_compete() {
   game->table = std::make_unique<TableGame>(game->windows, game->recorder);
   game->table->feed = std::move(testFeed);
   testFeed = vel::Script();
-  game->tablePlatform =
-      std::make_unique<vel::Platform>(*game->table, game->presenter, game->images, game->sound);
+  game->tablePlatform = std::make_unique<vel::Platform>(
+      vel::Platform{*game->table, game->presenter, game->images, game->sound});
   game->program = std::make_unique<vel::Program>(*game->tablePlatform);
   game->program->saveFolder = kTableSaveDir;
   game->program->savesInMemory = true;

@@ -620,7 +620,10 @@
     tableList.hidden = entries.length === 0;
     if (mineRow !== null) mineRow.scrollIntoView({block: 'center'});
   }
-  function openTable(mine = null) {
+  // The entry of this visit's table game, highlighted whenever the table
+  // opens.
+  let myEntry = null;
+  function openTable(mine = myEntry) {
     if (!tableOpen()) {
       tableSheet.hidden = false;
       if (replay === null) pauseGame(true);
@@ -676,17 +679,25 @@
   // before the table had them, {base, id} once it has and only its verdict
   // is missing.
   const kOutbox = 'vel-table-outbox';
-  function outbox(mode, use) {
+  function outbox(mode, use, version = undefined) {
     return new Promise((resolve, reject) => {
       if (!window.indexedDB) {
         reject(new Error('no IndexedDB'));
         return;
       }
-      const opening = indexedDB.open(kOutbox, 1);
+      const opening = version === undefined ? indexedDB.open(kOutbox) : indexedDB.open(kOutbox, version);
       opening.onupgradeneeded = () => opening.result.createObjectStore('demos', {autoIncrement: true});
       opening.onerror = () => reject(opening.error);
       opening.onsuccess = () => {
         const db = opening.result;
+        if (!db.objectStoreNames.contains('demos')) {
+          // A database without the store (made by something else, or an
+          // upgrade cut short): the next version makes it.
+          const next = db.version + 1;
+          db.close();
+          outbox(mode, use, next).then(resolve, reject);
+          return;
+        }
         const transaction = db.transaction('demos', mode);
         const result = use(transaction.objectStore('demos'));
         transaction.oncomplete = () => { db.close(); resolve(result.result); };
@@ -763,7 +774,11 @@
     const accepted = result.status === 'accepted' && result.entry;
     const text = accepted ? say('tableAccepted', result.entry.rank) : say('tableRejected', result.reason || '');
     tell(text, result.status, {verdict: result, shownAt: performance.now()});
-    openTable(accepted ? result.entry.id : null).then(() => {
+    if (accepted) myEntry = result.entry.id;
+    // The table says it over its list; another table game may start.
+    $('vel-message').hidden = true;
+    competing = false;
+    openTable().then(() => {
       window.velTableGame.tableShownAt = performance.now();
     });
   }
@@ -778,6 +793,7 @@
     } catch (error) {
       if (!(error instanceof NoConnection)) throw error;
       // Kept until the page is online again (now, or at a later visit).
+      competing = false;
       try {
         await outboxPut(item);
         tell(say('tableWaiting'), 'waiting');

@@ -583,9 +583,10 @@ const highlighted = page => page.evaluate(() => [...document.querySelectorAll('#
 
 test('a table game played in the page is sent, accepted with the bot\'s name and score, highlighted in the table and plays true from its link; the player\'s saves stay as they were', async ({page, base, problems}) => {
   await withTable(async ({url, bot}) => {
-    const demo = execFileSync(bot, ['--seed', '5'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    const demo = execFileSync(bot, ['--seed', '9'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
     // What the bot's game is worth, told by a table of its own.
     const expected = await withTable(async ({url: other}) => (await submitted(other, demo)).entry);
+    await inLanguage(page, ['de-DE']);
     await page.goto(`${base}/test/index.html?table=${encodeURIComponent(url)}`);
     await framesShown(page, 1);
     // The player's own game first, with a name saved: saves to leave alone.
@@ -616,12 +617,16 @@ test('a table game played in the page is sent, accepted with the bot\'s name and
     if (mine.length !== 1 || mine[0][0] !== '1' || mine[0][1] !== expected.name || mine[0][2] !== String(expected.score)) {
       fail('the table highlights ' + JSON.stringify(mine));
     }
-    const message = await page.evaluate(() => document.getElementById('vel-message-text').textContent);
-    if (message !== 'Angenommen: Platz 1') fail(`the message says "${message}"`);
+    const sheet = await page.evaluate(() => document.getElementById('vel-table-verdict').textContent);
+    if (sheet !== 'Angenommen: Platz 1') fail(`the table says "${sheet}"`);
     // The player's saves: neither written nor changed by the table game.
     if ((await info(page)).saves !== savesWritten) fail('the table game flushed saves to IndexedDB');
     if (JSON.stringify(await indexedDbRecords(page, '/saves')) !== JSON.stringify(saves)) fail('the player\'s saves changed');
+    // The README's picture of it.
+    await page.setViewport({width: 960, height: 600});
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await page.screenshot({path: path.join(out, 'table-mine.png')});
+    await page.setViewport({width: 1280, height: 1000});
     console.log(`    ${entry.name} with ${entry.score} points in place ${entry.rank}, verdict shown ${shownMs.toFixed(0)} ms after the game's end`);
 
     // A second game of the session is not sent.
@@ -658,9 +663,15 @@ test('a table game played in the page is sent, accepted with the bot\'s name and
 test('offline, a table game waits in IndexedDB and is sent once the page is online again, by the online event and at the next visit', async ({page, browser, base, problems}) => {
   await withTable(async ({url, bot}) => {
     const address = `${base}/test/index.html?table=${encodeURIComponent(url)}`;
-    for (const [seed, back] of [['6', 'online event'], ['7', 'next visit']]) {
+    await inLanguage(page, ['de-DE']);
+    for (const [seed, back] of [['8', 'online event'], ['13', 'next visit']]) {
       const demo = execFileSync(bot, ['--seed', seed], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
-      let tab = back === 'online event' ? page : await browser.newPage();
+      let tab = page;
+      if (back === 'next visit') {
+        await page.goto('about:blank');
+        tab = await browser.newPage();
+        await inLanguage(tab, ['de-DE']);
+      }
       await tab.goto(address);
       await framesShown(tab, 1);
       await tab.setOfflineMode(true);
