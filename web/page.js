@@ -97,6 +97,12 @@
     // While the help or the table is open the game waits, and its keys are
     // theirs.
     if (helpOpen() || tableOpen()) return;
+    // Tab moves the focus to the corner's buttons, as on any page (the game
+    // has no use for it but to fast-forward a demo), and Enter or Space
+    // presses the one in focus.
+    if (event.key === 'Tab' && demo === null && !event.altKey && !event.ctrlKey) return;
+    if ((event.key === 'Enter' || event.key === ' ') && document.activeElement &&
+        document.activeElement.closest && document.activeElement.closest('#vel-corner')) return;
     if (event.key === 'Enter' || event.code === 'NumpadEnter') {
       if (down && event.altKey) {
         if (!event.repeat) toggleFullScreen();

@@ -560,19 +560,64 @@ const indexedDbRecords = (page, name) => page.evaluate(name => new Promise((reso
   };
 }), name);
 
+// A stand-in for the Gamepad API, set up before the page loads: one
+// standard pad whose buttons the test presses (window.velTestPad).
+async function withTestPad(page) {
+  await page.evaluateOnNewDocument(() => {
+    const pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+    window.velTestPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+}
+
+// Presses the pad's button and lets go once `until` holds in the page.
+async function padPress(page, index, until) {
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await page.evaluate(i => { window.velTestPad.buttons[i] = {pressed: true, value: 1}; }, index);
+  await page.waitForFunction(until, {timeout: 5000, polling: 20});
+  await page.evaluate(i => { window.velTestPad.buttons[i] = {pressed: false, value: 0}; }, index);
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 // A table game played in the test build of the page: the keys of a bot's
-// table game reach it at their frames (16 frames for each one due), after a
-// click on the table's "play" button; resolves once the game has ended and
-// the page has its demo.
-async function playForTheTable(page, demo) {
+// table game reach it at their frames (16 frames for each one due), after
+// the table's "play" button is pressed by the mouse, the keyboard (Tab to
+// the corner's button, Enter, Tab to the play button, Enter), a gamepad
+// (Y, down, A; withTestPad first) or a touch; resolves once the game has
+// ended and the page has its demo.
+async function playForTheTable(page, demo, by) {
   const fed = await page.evaluate(async text => {
     await velGame.fs('writeFile', '/feed.demo', text);
     return velGame.call('vel_test_feed', 'number', ['string', 'number'], ['/feed.demo', 16]);
   }, demo);
   if (fed !== 0) fail('the page took no keys to feed');
-  await page.click('#vel-table-open');
-  await page.waitForSelector('#vel-table-play:not([hidden]):not([disabled])', {timeout: 10000});
-  await page.click('#vel-table-play');
+  const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+  const tabTo = async id => {
+    for (let i = 0; i < 12 && await focused() !== id; ++i) await page.keyboard.press('Tab');
+    if (await focused() !== id) fail(`Tab never reached #${id}`);
+  };
+  const playShown = '#vel-table-play:not([hidden]):not([disabled])';
+  if (by === 'keyboard') {
+    await tabTo('vel-table-open');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await tabTo('vel-table-play');
+    await page.keyboard.press('Enter');
+  } else if (by === 'gamepad') {
+    await padPress(page, 3, () => !document.getElementById('vel-table').hidden);
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await padPress(page, 13, () => document.activeElement.id === 'vel-table-play');
+    await padPress(page, 0, () => document.getElementById('vel-table').hidden);
+  } else if (by === 'touch') {
+    await page.tap('#vel-table-open');
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await page.tap('#vel-table-play');
+  } else {
+    await page.click('#vel-table-open');
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await page.click('#vel-table-play');
+  }
   await page.waitForFunction(() => window.velTableGame && window.velTableGame.endedAt !== undefined,
     {timeout: 300000, polling: 200});
 }
@@ -581,7 +626,7 @@ async function playForTheTable(page, demo) {
 const highlighted = page => page.evaluate(() => [...document.querySelectorAll('#vel-table tbody tr.mine')]
   .map(row => [...row.cells].map(cell => cell.textContent)));
 
-test('a table game played in the page is sent, accepted with the bot\'s name and score, highlighted in the table and plays true from its link; the player\'s saves stay as they were', async ({page, base, problems}) => {
+test('a table game started by the keyboard in the page is sent, accepted with the bot\'s name and score, highlighted in the table and plays true from its link; the player\'s saves stay as they were', async ({page, base, problems}) => {
   await withTable(async ({url, bot}) => {
     const demo = execFileSync(bot, ['--seed', '9'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
     // What the bot's game is worth, told by a table of its own.
@@ -603,7 +648,7 @@ test('a table game played in the page is sent, accepted with the bot\'s name and
     if (!saves.FILE_DATA || saves.FILE_DATA.length === 0) fail('the player\'s game saved nothing: ' + JSON.stringify(saves).slice(0, 200));
     const savesWritten = (await info(page)).saves;
 
-    await playForTheTable(page, demo);
+    await playForTheTable(page, demo, 'keyboard');
     await page.waitForFunction(() => window.velTableGame.state === 'accepted' && window.velTableGame.tableShownAt !== undefined,
       {timeout: 60000, polling: 50});
     const game = await page.evaluate(() => window.velTableGame);
@@ -660,22 +705,26 @@ test('a table game played in the page is sent, accepted with the bot\'s name and
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
 
-test('offline, a table game waits in IndexedDB and is sent once the page is online again, by the online event and at the next visit', async ({page, browser, base, problems}) => {
+test('offline, a table game waits in IndexedDB and is sent once the page is online again, by the online event and at the next visit; a gamepad and a touch start one', async ({page, browser, base, problems}) => {
   await withTable(async ({url, bot}) => {
     const address = `${base}/test/index.html?table=${encodeURIComponent(url)}`;
     await inLanguage(page, ['de-DE']);
-    for (const [seed, back] of [['8', 'online event'], ['13', 'next visit']]) {
+    // The first by a gamepad on a desktop, the second by touch on a phone.
+    for (const [seed, back, by] of [['8', 'online event', 'gamepad'], ['13', 'next visit', 'touch']]) {
       const demo = execFileSync(bot, ['--seed', seed], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
       let tab = page;
       if (back === 'next visit') {
         await page.goto('about:blank');
         tab = await browser.newPage();
         await inLanguage(tab, ['de-DE']);
+        await emulate(tab, {width: 390, height: 844, dpr: 3, touch: true});
+      } else {
+        await withTestPad(tab);
       }
       await tab.goto(address);
       await framesShown(tab, 1);
       await tab.setOfflineMode(true);
-      await playForTheTable(tab, demo);
+      await playForTheTable(tab, demo, by);
       await tab.waitForFunction(() => window.velTableGame.state === 'waiting', {timeout: 20000, polling: 50});
       const said = await tab.evaluate(() => document.getElementById('vel-message-text').textContent);
       if (!/wartet auf Verbindung/.test(said)) fail(`${back}: offline the page says "${said}"`);
@@ -688,6 +737,7 @@ test('offline, a table game waits in IndexedDB and is sent once the page is onli
         await tab.setOfflineMode(false);
       } else {
         // Gone with the page; the next visit, online, sends it.
+        await tab.screenshot({path: path.join(out, 'table-phone-waiting.png')});
         await tab.close();
         tab = page;
         await tab.goto(address);
