@@ -50,13 +50,14 @@ const velWords = (() => {
       en: '<td><kbd>Alt</kbd>+<kbd>Enter</kbd>, the corner button</td><td>full screen</td>',
     },
     keysEscape: {
-      de: '<td><kbd>Esc</kbd></td><td>Hilfe schließen, Vollbild verlassen</td>',
-      en: '<td><kbd>Esc</kbd></td><td>close the help, leave full screen</td>',
+      de: '<td><kbd>Esc</kbd></td><td>Hilfe oder Bestenliste schließen, Vollbild verlassen</td>',
+      en: '<td><kbd>Esc</kbd></td><td>close the help or the table, leave full screen</td>',
     },
     keysGamepad: {
       de: '<td>ein Gamepad</td><td>Steuerkreuz oder linker Stick schwimmen, A = Leertaste, Start = Enter, ' +
-        'Back = F5</td>',
-      en: '<td>a gamepad</td><td>D-pad or left stick swim, A = Space, Start = Enter, Back = F5</td>',
+        'Back = F5, Y = Bestenliste</td>',
+      en: '<td>a gamepad</td><td>D-pad or left stick swim, A = Space, Start = Enter, Back = F5, ' +
+        'Y = highscore table</td>',
     },
     helpPaused: {de: 'Das Spiel wartet, solange die Hilfe offen ist.',
       en: 'The game waits while the help is open.'},

@@ -672,7 +672,8 @@ test('a table game started by the keyboard in the page is sent, accepted with th
     await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await page.screenshot({path: path.join(out, 'table-mine.png')});
     await page.setViewport({width: 1280, height: 1000});
-    console.log(`    ${entry.name} with ${entry.score} points in place ${entry.rank}, verdict shown ${shownMs.toFixed(0)} ms after the game's end`);
+    console.log(`    ${entry.name} with ${entry.score} points in place ${entry.rank}, verdict shown ${shownMs.toFixed(0)} ms ` +
+      `after the game's end, the table with it ${(game.tableShownAt - game.endedAt).toFixed(0)} ms`);
 
     // A second game of the session is not sent.
     const submissions = async () => (await (await fetch(`${url}/api/v1/table?limit=100`)).json()).entries.length;
@@ -701,6 +702,26 @@ test('a table game started by the keyboard in the page is sent, accepted with th
     await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
     const watched = await page.evaluate(() => window.velDemoResult);
     if (watched.outcome !== 0) fail('the entry watched from its link: ' + JSON.stringify(watched));
+  });
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('a table game that ends without a name is refused, and the page says why in the table\'s words', async ({page, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    // The bot's game with seed 4 ends with too few points for a name.
+    const demo = execFileSync(bot, ['--seed', '4'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    await inLanguage(page, ['de-DE']);
+    await page.goto(`${base}/test/index.html?table=${encodeURIComponent(url)}`);
+    await framesShown(page, 1);
+    await playForTheTable(page, demo, 'mouse');
+    await page.waitForFunction(() => window.velTableGame.state === 'rejected', {timeout: 60000, polling: 50});
+    const game = await page.evaluate(() => window.velTableGame);
+    const sheet = await page.evaluate(() => document.getElementById('vel-table-verdict').textContent);
+    if (!game.verdict.reason || sheet !== `Abgelehnt: ${game.verdict.reason}` || game.said !== sheet) {
+      fail(`the page says "${sheet}" for ${JSON.stringify(game.verdict)}`);
+    }
+    if ((await highlighted(page)).length !== 0) fail('a refused game is highlighted');
+    console.log(`    "${sheet}"`);
   });
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
