@@ -588,7 +588,7 @@
     tableState.textContent = say('tableLoading');
     let document_;
     try {
-      document_ = JSON.parse(await fetchText(base + '/api/v1/table?limit=100'));
+      document_ = JSON.parse(await fetchText(base + '/api/v1/table?limit=100', kTableWaitMs));
     } catch (error) {
       tableState.textContent = say('tableFailed', error.said || say('noConnection'));
       return;
@@ -725,7 +725,7 @@
   async function tableFetch(url, init) {
     if (navigator.onLine === false) throw new NoConnection('offline');
     try {
-      return await fetch(url, init);
+      return await patientFetch(url, init, kTableWaitMs);
     } catch (error) {
       throw new NoConnection(String(error.message || error));
     }
@@ -759,7 +759,7 @@
       if (key !== undefined) await outboxPut({base: item.base, id}, key);
     }
     tell(say('tableChecking'), 'checking', {id});
-    for (let wait = 250; ; wait = Math.min(wait * 2, 2000)) {
+    for (let wait = 100; ; wait = Math.min(wait * 2, 2000)) {
       const response = await tableFetch(`${item.base}/api/v1/submissions/${encodeURIComponent(id)}`);
       const body = await response.json().catch(() => null);
       if (response.status === 404) {
@@ -847,12 +847,30 @@
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   });
+  // A request to the table that got no answer in this time is asked once
+  // more, on a connection of its own: an idle connection the server dropped
+  // just as the request went out may never answer.
+  const kTableWaitMs = 8000;
+  async function patientFetch(url, init, patienceMs) {
+    for (let attempt = 0; ; ++attempt) {
+      const stop = new AbortController();
+      const timer = setTimeout(() => stop.abort(), patienceMs);
+      try {
+        return await fetch(url, Object.assign({}, init, {signal: stop.signal}));
+      } catch (error) {
+        if (!stop.signal.aborted || attempt >= 1) throw error;
+      } finally {
+        clearTimeout(timer);
+      }
+    }
+  }
+
   // The text of a file the page was pointed at; a failed fetch throws, with
   // the reason in the page's words as `said`.
-  async function fetchText(url) {
+  async function fetchText(url, patienceMs = 0) {
     let response;
     try {
-      response = await fetch(url);
+      response = await (patienceMs > 0 ? patientFetch(url, {}, patienceMs) : fetch(url));
     } catch (error) {
       throw Object.assign(new Error(String(error.message || error)), {said: say('noConnection')});
     }
