@@ -50,13 +50,14 @@ const velWords = (() => {
       en: '<td><kbd>Alt</kbd>+<kbd>Enter</kbd>, the corner button</td><td>full screen</td>',
     },
     keysEscape: {
-      de: '<td><kbd>Esc</kbd></td><td>Hilfe schließen, Vollbild verlassen</td>',
-      en: '<td><kbd>Esc</kbd></td><td>close the help, leave full screen</td>',
+      de: '<td><kbd>Esc</kbd></td><td>Hilfe oder Bestenliste schließen, Vollbild verlassen</td>',
+      en: '<td><kbd>Esc</kbd></td><td>close the help or the table, leave full screen</td>',
     },
     keysGamepad: {
       de: '<td>ein Gamepad</td><td>Steuerkreuz oder linker Stick schwimmen, A = Leertaste, Start = Enter, ' +
-        'Back = F5</td>',
-      en: '<td>a gamepad</td><td>D-pad or left stick swim, A = Space, Start = Enter, Back = F5</td>',
+        'Back = F5, Y = Bestenliste</td>',
+      en: '<td>a gamepad</td><td>D-pad or left stick swim, A = Space, Start = Enter, Back = F5, ' +
+        'Y = highscore table</td>',
     },
     helpPaused: {de: 'Das Spiel wartet, solange die Hilfe offen ist.',
       en: 'The game waits while the help is open.'},
@@ -82,6 +83,19 @@ const velWords = (() => {
       en: why => `The highscore table could not be loaded: ${why}.`},
     tableNone: {de: 'Hier gibt es keine Bestenliste: ?table= nennt die Adresse eines Servers.',
       en: 'There is no highscore table here: ?table= names the address of a server.'},
+    // A table game played in the page, sent to the table and its verdict.
+    tablePlay: {de: 'Für die Bestenliste spielen', en: 'Play for the highscore table'},
+    tableStarted: {de: 'Ein Spiel für die Bestenliste: Es zählt das erste Spiel, mit deinem Namen.',
+      en: 'A game for the highscore table: the first game counts, with your name.'},
+    tableChecking: {de: 'wird geprüft…', en: 'being checked…'},
+    tableAccepted: {de: place => `Angenommen: Platz ${place}`, en: place => `Accepted: place ${place}`},
+    // The reason is the table's own, in German.
+    tableRejected: {de: reason => `Abgelehnt: ${reason}`, en: reason => `Refused: ${reason}`},
+    tableWaiting: {de: 'Keine Verbindung: Das Spiel wartet auf Verbindung und wird gesendet, sobald die Seite wieder online ist.',
+      en: 'No connection: the game waits for a connection and is sent once the page is online again.'},
+    tableUnsent: {de: why => `Das Spiel konnte weder gesendet noch aufbewahrt werden (${why}).`,
+      en: why => `The game could neither be sent nor kept (${why}).`},
+    messageClose: {de: 'Schließen', en: 'Close'},
     watchAgain: {de: 'Nochmal ansehen', en: 'Watch again'},
     loadFailed: {
       de: what => `Vel konnte nicht geladen werden (${what}). Bitte die Verbindung prüfen und die Seite neu laden.`,
