@@ -1,14 +1,17 @@
 // The game on the desktop: SDL2 behind our own platform interfaces.
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/compete.h"
 #include "app/folders.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/table_client.h"
 #include "platform/folder_lock.h"
 #include "platform/program_text.h"
 #include "platform/recording_file.h"
@@ -30,6 +33,9 @@ constexpr int kDemoDiffers = 4;
 constexpr int kDemoUnchecked = 5;
 // How long a watched demo's verdict stays on screen, unless a key ends it.
 constexpr uint32_t kVerdictMs = 5000;
+// Exit statuses of --submit: the table refused the game, or no answer came.
+constexpr int kSubmitRejected = 3;
+constexpr int kSubmitNoAnswer = 6;
 
 // Says so when the demo being recorded cannot be written: on standard error,
 // and in a box, since a game started from the desktop's menu has none.
@@ -47,6 +53,61 @@ void tellDemoFailure(vel::Program& program, const std::filesystem::path& file,
 int refuseFile(const std::string& why) {
   vel::showProgramText("vel: " + why + "\n", true, vel::showSdlMessageBox);
   return 2;
+}
+
+// compete-YYYYMMDD-HHMMSS.demo in the save folder, at the local time the
+// session started; a second one in the same second gets a number.
+std::filesystem::path competeDemoPath(const std::filesystem::path& saves) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::filesystem::path path = saves / (std::string("compete-") + stamp + ".demo");
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(path, error) && n < 100; ++n) {
+    path = saves / (std::string("compete-") + stamp + "-" + std::to_string(n) + ".demo");
+  }
+  return path;
+}
+
+// The table named on the command line or in the settings; empty, with the
+// reason said, where neither names one.
+std::string chooseTable(const vel::Options& options, const vel::GameFolders& folders) {
+  vel::Settings settings;
+  if (!folders.saves.empty()) settings = vel::loadSettings(folders.saves / vel::kSettingsFile);
+  return vel::tableAddress(options.tableUrl, settings.table);
+}
+
+// vel --submit FILE: sends a demo already recorded and says the verdict.
+int submitDemo(const vel::Options& options, const vel::GameFolders& folders) {
+  std::string text;
+  std::string why;
+  if (!vel::readScriptText(options.submitPath, text, why)) return refuseFile(why);
+  const std::string table = chooseTable(options, folders);
+  if (table.empty()) {
+    return refuseFile("no highscore table to send " + options.submitPath +
+                      " to: give --table URL, or put table = URL into " +
+                      vel::utf8Text(folders.saves / vel::kSettingsFile));
+  }
+  const vel::TableOutcome outcome = vel::submitToTable(table, text);
+  const std::string line = "vel: " + options.submitPath + ": " + vel::outcomeLine(outcome) + "\n";
+  switch (outcome.kind) {
+    case vel::TableOutcome::Kind::Accepted:
+      vel::showProgramText(line, false);
+      return 0;
+    case vel::TableOutcome::Kind::Rejected:
+      vel::showProgramText(line, true, vel::showSdlMessageBox);
+      return kSubmitRejected;
+    case vel::TableOutcome::Kind::NoAnswer:
+      break;
+  }
+  vel::showProgramText(line, true, vel::showSdlMessageBox);
+  return kSubmitNoAnswer;
 }
 
 }  // namespace
@@ -90,9 +151,11 @@ int main(int argc, char** argv) {
     return refuseFile(why);
   }
   const bool watching = demo.isDemo();
+  const bool competing = options.compete;
 
   vel::SdlPlatform sdl;
   const vel::GameFolders folders = vel::chooseFolders(VEL_DATA_FROM_PROGRAM, sdl.folders());
+  if (!options.submitPath.empty()) return submitDemo(options, folders);
   // The pictures and sounds are named relative to the data folder. Where it
   // cannot be entered the game must not go on to read whatever the working
   // directory holds.
@@ -116,10 +179,11 @@ int main(int argc, char** argv) {
 
   // One game per save folder: a second one would interleave its last session
   // with this one's and overwrite its highscores. A watched demo keeps to a
-  // folder of its own and is never held back.
+  // folder of its own and is never held back, and so is a table game, whose
+  // only file there is a demo of a name of its own.
   vel::FolderLock lock;
   bool lockHeld = false;
-  if (!watching && !folders.saves.empty()) {
+  if (!watching && !competing && !folders.saves.empty()) {
     vel::listenForComeForward();
     switch (lock.take(folders.saves, why)) {
       case vel::FolderLock::Outcome::Held:
@@ -151,8 +215,10 @@ int main(int argc, char** argv) {
   vel::SilentSound silent;
   vel::SoundDevice& sound = options.noSound ? static_cast<vel::SoundDevice&>(silent) : sdl.sound();
   vel::DemoPlayer player(demo, sdl.windows(), sdl.presenter());
-  vel::Platform platform = watching
-                               ? player.wrap(sdl.images(), sound)
+  vel::CompeteSession compete(sdl.windows(), recorder);
+  vel::Platform platform = watching ? player.wrap(sdl.images(), sound)
+                           : competing
+                               ? compete.wrap(sdl.presenter(), sdl.images(), sound)
                                : vel::Platform{sdl.windows(), sdl.presenter(), sdl.images(), sound};
   auto program = std::make_unique<vel::Program>(platform);
   program->saveFolder = folders.saves;
@@ -161,7 +227,39 @@ int main(int argc, char** argv) {
   program->soundBank.soundOn = !options.noSound && settings.sound ? 1 : 0;
 
   vel::ScratchFolder scratch;
-  if (watching) {
+  std::filesystem::path competeDemo;
+  if (competing) {
+    // A table game starts as on a fresh install: no saves, in a folder of
+    // its own that goes with the session. The player's saves, settings and
+    // last session stay as they are.
+    const std::vector<std::string> files = vel::demoScratchFiles();
+    if (!scratch.create("vel-compete", files, why)) {
+      std::fprintf(stderr, "vel: cannot make a folder for the table game's saves: %s\n",
+                   why.c_str());
+      return 1;
+    }
+    program->saveFolder = scratch.path();
+    program->savesKept = true;
+    recorder.keepText = true;
+    recorder.keep = vel::DemoRecorder::Keep::FromTheFirstGame;
+    if (!folders.saves.empty()) {
+      competeDemo = competeDemoPath(folders.saves);
+      if (!recorder.open(competeDemo, why)) {
+        std::fprintf(stderr, "Vel: the table game is not kept: %s\n", why.c_str());
+        competeDemo.clear();
+      }
+    }
+    recorder.onFailure = [&program, competeDemo](const std::string& failure) {
+      tellDemoFailure(*program, competeDemo, failure);
+    };
+    compete.table = chooseTable(options, folders);
+    compete.demoFile = competeDemo;
+    compete.onVerdict = [&competeDemo](const vel::TableOutcome& outcome) {
+      std::fprintf(stderr, "vel: %s: %s\n", vel::utf8Text(competeDemo).c_str(),
+                   vel::outcomeLine(outcome).c_str());
+    };
+    compete.attach(*program);
+  } else if (watching) {
     // The demo's saves, in a folder of their own; the player's saves,
     // settings and last session stay as they are.
     const std::vector<std::string> files = vel::demoScratchFiles();
@@ -199,7 +297,22 @@ int main(int argc, char** argv) {
     recorder.attach(*program);
   }
   const int exitCode = program->run(1);
-  recorder.finish();
+  if (!competing || !compete.gameEnded()) recorder.finish();
+
+  if (competing) {
+    program.reset();
+    scratch.remove();
+    if (!competeDemo.empty()) {
+      std::fprintf(stderr, "vel: the table game is kept in %s\n",
+                   vel::utf8Text(competeDemo).c_str());
+    }
+    if (compete.table.empty() && compete.gameEnded()) {
+      std::fprintf(stderr,
+                   "vel: no highscore table to send it to (--table URL, or table = URL in %s)\n",
+                   vel::utf8Text(folders.saves / vel::kSettingsFile).c_str());
+    }
+    return exitCode;
+  }
 
   if (watching) {
     program.reset();

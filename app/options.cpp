@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/http_client.h"
 #include "platform/utf8_path.h"
 
 namespace vel {
@@ -19,10 +20,15 @@ const char* const kUsageText =
     "  --no-sound     play without opening a sound device\n"
     "  --record FILE  write this game as a demo to FILE\n"
     "  --demo FILE    watch the demo in FILE (Tab: fast-forward, Escape: stop)\n"
+    "  --compete      play one game for the highscore table, from a fresh start\n"
+    "  --submit FILE  send the demo of a table game in FILE to the table\n"
+    "  --table URL    the table's address (default: table = URL in settings.txt)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "A demo file given alone (vel FILE.demo) is watched as with --demo.\n"
+    "--submit exits with 0 when the table accepted the game, 3 when it refused it\n"
+    "and 6 when no answer came.\n"
     "\n"
     "Arrow keys or the gamepad swim, Space (A) starts, F5 (Back) switches the sound,\n"
     "Alt+Enter switches between window and full screen, Escape ends the game.\n";
@@ -84,6 +90,18 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.fullScreen = 0;
     } else if (arg == "--no-sound") {
       options.noSound = true;
+    } else if (arg == "--compete") {
+      options.compete = true;
+    } else if (arg == "--submit" || arg == "--table") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        return refuse("option '" + arg + "' needs " +
+                      (arg == "--submit" ? "a file" : "an address"));
+      }
+      (arg == "--submit" ? options.submitPath : options.tableUrl) = args[++i];
+      if (arg == "--table" && !isWebAddress(options.tableUrl)) {
+        return refuse("invalid table address '" + options.tableUrl +
+                      "' (an http:// or https:// address)");
+      }
     } else if (arg == "--record" || arg == "--demo") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         return refuse("option '" + arg + "' needs a file");
@@ -117,6 +135,15 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (options.scale > 0 && options.fullScreen < 0) options.fullScreen = 0;
   if (!options.recordPath.empty() && !options.demoPath.empty()) {
     return refuse("--record and --demo cannot be given together");
+  }
+  // A table game records itself and is nobody's demo to watch.
+  const int modes = (options.compete ? 1 : 0) + (options.submitPath.empty() ? 0 : 1) +
+                    (options.demoPath.empty() ? 0 : 1) + (options.recordPath.empty() ? 0 : 1);
+  if (modes > 1 && (options.compete || !options.submitPath.empty())) {
+    return refuse("--compete and --submit go with none of --compete, --submit, --demo, --record");
+  }
+  if (!options.tableUrl.empty() && !options.compete && options.submitPath.empty()) {
+    return refuse("--table goes with --compete or --submit");
   }
   return options;
 }

@@ -16,6 +16,11 @@ struct Options {
   // instead of a game (--demo); empty: none.
   std::string recordPath;
   std::string demoPath;
+  // A table game (--compete), a recorded demo to send to a table (--submit),
+  // and the table's address (--table); empty: the one in the settings.
+  bool compete = false;
+  std::string submitPath;
+  std::string tableUrl;
   // Why the line was refused, for Action::Usage.
   std::string error;
 };

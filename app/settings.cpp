@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/http_client.h"
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
 
@@ -69,6 +70,9 @@ Settings parseSettings(const std::string& text, bool* whole) {
       ok = parseScaleValue(value, parsed.scale);
     } else if (key == "sound") {
       ok = parseSwitch(value, "on", "off", parsed.sound);
+    } else if (key == "table") {
+      ok = isWebAddress(value);
+      parsed.table = value;
     }
     if (!ok) return Settings{};
   }
@@ -81,6 +85,7 @@ std::string formatSettings(const Settings& settings) {
   text += std::string("fullscreen = ") + (settings.fullScreen ? "yes" : "no") + "\n";
   text += "scale = " + (settings.scale > 0 ? std::to_string(settings.scale) : "auto") + "\n";
   text += std::string("sound = ") + (settings.sound ? "on" : "off") + "\n";
+  if (!settings.table.empty()) text += "table = " + settings.table + "\n";
   return text;
 }
 

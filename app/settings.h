@@ -4,6 +4,7 @@
 //   fullscreen = yes      # yes or no
 //   scale = auto
 //   sound = on
+//   table = https://vel.example/   # optional: where table games go
 //
 // A '#' starts a comment, on a line of its own or after a value.
 #pragma once
@@ -17,6 +18,9 @@ struct Settings {
   // The window's factor; 0 picks the largest that fits the desktop.
   int scale = 0;
   bool sound = true;
+  // The highscore table table games are sent to (an http:// or https://
+  // address); empty: none, the demo is only kept.
+  std::string table;
 
   bool operator==(const Settings&) const = default;
 };

@@ -16,7 +16,8 @@
 // It answers {answer: id, result} or {answer: id, error}, and tells the page
 // {progress: [file, bytes arrived, bytes expected]}, {ready}, {firstFrame},
 // {screen}, {name} (the letters the name prompt has taken), {message},
-// {ended}, {demoResult}, {status}, {failed} and the
+// {ended}, {demoResult}, {tableGame} (a table game's demo, once its first
+// game is over), {status}, {failed} and the
 // {sound: ...} the game makes.
 'use strict';
 
@@ -167,6 +168,7 @@ function velHost(port, inWorker) {
       onVelEnded: () => post({ended: true}),
       onVelName: name => post({name}),
       onVelDemoResult: (outcome, report, verdict) => post({demoResult: {outcome, report, verdict}}),
+      onVelTableGame: demo => post({tableGame: demo}),
     };
     sound.usable = Boolean(what.audio);
     if (what.data) Module.getPreloadedPackage = () => what.data;

@@ -33,6 +33,9 @@ constexpr const char* kSaveFiles[] = {"HighscoreNames.sav", "Highscore.sav", "Le
 constexpr int kSaveFileCount = 3;
 // Where a replayed demo's saves are put.
 constexpr const char* kDemoSaveDir = "/demo-saves";
+// A table game's save folder: always empty, since such a game keeps its
+// highscores in memory alone, so that its demo starts without save files.
+constexpr const char* kTableSaveDir = "/table-saves";
 
 bool readFile(const std::string& path, std::string& out) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -144,6 +147,101 @@ class SaveMirror {
   std::string kept_[kSaveFileCount];
 };
 
+// A table game in the page: it starts as on a fresh install (no save files,
+// the built-in highscore table, all in memory; the player's saves are
+// neither read nor written) and is recorded. Once its first game is over and
+// the name typed (or the game ended without a prompt), the demo goes to the
+// page, which sends it to the table; the session then goes on unrecorded,
+// and a later game is not sent.
+class TableGame : public vel::WindowBackend, public vel::FrameObserver, public vel::InputFilter {
+ public:
+  TableGame(vel::WindowBackend& windows, vel::DemoRecorder& recorder)
+      : windows_(windows), recorder_(recorder) {}
+
+  void attach(vel::Program& program) {
+    program_ = &program;
+    recorder_.attach(program);
+    program.setFrameObserver(this);
+    program.windows.setInputFilter(this);
+    program.onNameEntered = [this](const vel::WorldState&) {
+      if (awaitingName_) named_ = true;
+    };
+  }
+
+  // Whether the first game is over and its demo went to the page.
+  bool ended() const { return ended_; }
+
+  // Keys that reach the game at their frames, as a demo's do (the browser
+  // tests' way to play a game exactly; empty for players).
+  vel::Script feed;
+
+  void afterFrame() override {
+    if (ended_) return;
+    recorder_.afterFrame();
+    const vel::WorldState& w = program_->game.world;
+    const bool onTitle = w.onTitleScreen != 0;
+    if (!onTitle && onTitleBefore_) gameStarted_ = true;
+    if (gameStarted_ && onTitle && !onTitleBefore_) {
+      // The first game is over: with the name prompt up it ends once a name
+      // is typed; without one (too few points) it ends here, and the table
+      // gives the reason.
+      awaitingName_ = w.enteringName != 0;
+      if (!awaitingName_) named_ = true;
+    }
+    onTitleBefore_ = onTitle;
+    if (!named_) return;
+    // The demo ends with the frame the name went into the table in.
+    ended_ = true;
+    recorder_.finish();
+    EM_ASM({ Module.onVelTableGame(UTF8ToString($0)); }, recorder_.text.c_str());
+  }
+  bool onKey(bool down, uint32_t virtualKey) override {
+    return ended_ || recorder_.onKey(down, virtualKey);
+  }
+  bool onMenuCommand(uint32_t commandId) override {
+    return ended_ || recorder_.onMenuCommand(commandId);
+  }
+
+  bool createWindow(const char* title, int width, int height) override {
+    return windows_.createWindow(title, width, height);
+  }
+  void destroyWindow() override { windows_.destroyWindow(); }
+  void showWindow(bool shown) override { windows_.showWindow(shown); }
+  void moveWindow(int x, int y, int width, int height) override {
+    windows_.moveWindow(x, y, width, height);
+  }
+  bool minimised() const override { return windows_.minimised(); }
+  void pumpInput(vel::WindowSystem& queue) override {
+    windows_.pumpInput(queue);
+    if (program_ == nullptr || !queue.windowShown() || nextFed_ >= feed.events.size()) return;
+    const int64_t frame = program_->framesRun();
+    while (nextFed_ < feed.events.size() && feed.events[nextFed_].frame <= frame) {
+      const vel::ScriptEvent& e = feed.events[nextFed_++];
+      if (e.kind == vel::ScriptEvent::Kind::Command) {
+        queue.postMenuCommand(e.code);
+      } else {
+        queue.postKey(e.kind == vel::ScriptEvent::Kind::KeyDown, e.code);
+      }
+    }
+  }
+  void messageBox(const char* text, const char* caption, uint32_t flags) override {
+    windows_.messageBox(text, caption, flags);
+  }
+  void sleep(uint32_t milliseconds) override { windows_.sleep(milliseconds); }
+  int systemMetric(int index) const override { return windows_.systemMetric(index); }
+
+ private:
+  vel::WindowBackend& windows_;
+  vel::DemoRecorder& recorder_;
+  vel::Program* program_ = nullptr;
+  size_t nextFed_ = 0;
+  bool gameStarted_ = false;
+  bool onTitleBefore_ = true;
+  bool awaitingName_ = false;
+  bool named_ = false;
+  bool ended_ = false;
+};
+
 struct WebGame {
   vel::WebWindows windows;
   vel::WebPresenter presenter;
@@ -158,6 +256,9 @@ struct WebGame {
   vel::Script demo;
   std::unique_ptr<vel::DemoPlayer> player;
   std::unique_ptr<vel::Platform> demoPlatform;
+  // A table game instead (the table view's button), over the parts above.
+  std::unique_ptr<TableGame> table;
+  std::unique_ptr<vel::Platform> tablePlatform;
   // Last, so it goes first: it holds the parts above.
   std::unique_ptr<vel::Program> program;
 };
@@ -180,6 +281,12 @@ constexpr const char* kTouchStartHint = "Start: Start-Knopf";
 bool paused = false;
 // Whether an animation frame loop is running (it stops while paused).
 bool looping = false;
+
+// Frames run for each one due: 1, but for the browser tests, which play a
+// whole game faster than it is played.
+int testSpeed = 1;
+// Keys the browser tests feed to the next table game at their frames.
+vel::Script testFeed;
 
 void tellScreen() {
   const vel::WorldState& world = game->program->game.world;
@@ -219,7 +326,7 @@ void ended() {
     // verdict as the game writes it over the last picture.
     EM_ASM({ Module.onVelDemoResult($0, UTF8ToString($1), UTF8ToString($2)); }, outcome,
            report.c_str(), verdict.c_str());
-  } else {
+  } else if (game->table == nullptr) {
     game->saves.keep();
   }
   EM_ASM({ Module.onVelEnded(); });
@@ -262,6 +369,7 @@ EM_BOOL tick(double now, void*) {
   int due = game->pacer.framesDue(now);
   // Fast-forward runs several frames for one.
   if (game->player != nullptr && game->player->fastForward()) due *= 8;
+  due *= testSpeed;
   for (int i = 0; i < due; ++i) {
     if (!runOneFrame(*game->program)) {
       looping = false;
@@ -270,7 +378,7 @@ EM_BOOL tick(double now, void*) {
     }
   }
   if (due > 0) {
-    game->saves.keepIfWritten();
+    if (game->table == nullptr) game->saves.keepIfWritten();
     tellScreen();
   }
   return EM_TRUE;
@@ -306,6 +414,38 @@ EMSCRIPTEN_KEEPALIVE void vel_play_ready() {
     return;
   }
   startLoop();
+}
+
+// Starts a table game in place of the game that runs (whose saves are kept
+// first, as they stand); returns 1, or 0 while a demo is watched or before
+// the game has started. Its first game's demo comes to the page
+// (Module.onVelTableGame) once the name is typed.
+EMSCRIPTEN_KEEPALIVE int vel_compete() {
+  if (game == nullptr || game->player != nullptr || ::chdir(kGameDir) != 0) return 0;
+  std::error_code ignored;
+  std::filesystem::remove_all(kTableSaveDir, ignored);
+  std::filesystem::create_directories(kTableSaveDir, ignored);
+  if (game->program != nullptr && game->table == nullptr) game->saves.keep();
+  delete game;
+  game = new WebGame;
+  shownScreen = -1;
+  game->table = std::make_unique<TableGame>(game->windows, game->recorder);
+  game->table->feed = std::move(testFeed);
+  testFeed = vel::Script();
+  game->tablePlatform = std::make_unique<vel::Platform>(
+      vel::Platform{*game->table, game->presenter, game->images, game->sound});
+  game->program = std::make_unique<vel::Program>(*game->tablePlatform);
+  game->program->saveFolder = kTableSaveDir;
+  game->program->savesInMemory = true;
+  game->recorder.keepText = true;
+  game->table->attach(*game->program);
+  if (touchShown) game->program->renderer.startHint = kTouchStartHint;
+  if (!game->program->start(1)) {
+    ended();
+    return 1;
+  }
+  startLoop();
+  return 1;
 }
 
 // Watches the demo the page has written to demoPath, in real time; the
@@ -362,7 +502,10 @@ EMSCRIPTEN_KEEPALIVE int vel_watch(const char* demoName, const char* demoPath) {
 // The session played so far as a demo file (the page's download button).
 EMSCRIPTEN_KEEPALIVE const char* vel_session_demo() {
   static std::string demo;
-  demo = game != nullptr && game->player == nullptr ? game->recorder.demoSoFar() : std::string();
+  demo = game == nullptr || game->player != nullptr ? std::string()
+         // A table game's demo ends with its first game.
+         : game->table != nullptr && game->table->ended() ? game->recorder.text
+                                                          : game->recorder.demoSoFar();
   return demo.c_str();
 }
 
@@ -473,6 +616,22 @@ EMSCRIPTEN_KEEPALIVE const char* vel_test_state() {
 // For the browser tests: gives the player this score and no energy left, so
 // that the game ends at the next frame by its own rule and asks for a name,
 // instead of a minute of play.
+// For the browser tests: the keys of the demo at `path` reach the next table
+// game at their frames, and every frame due runs `speed` frames. 0, or 2
+// with the reason in vel_replay_error for a file that is not a script.
+EMSCRIPTEN_KEEPALIVE int vel_test_feed(const char* path, int speed) {
+  replayError.clear();
+  std::string text;
+  vel::ScriptError error;
+  testFeed = vel::Script();
+  if (!readFile(path, text) || !vel::parseScript(text, testFeed, error)) {
+    replayError = "vel: cannot feed " + std::string(path) + ": " + error.message;
+    return 2;
+  }
+  testSpeed = std::max(1, speed);
+  return 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void vel_test_end_game(int score) {
   if (game == nullptr || game->program == nullptr) return;
   vel::WorldState& world = game->program->game.world;

@@ -29,11 +29,12 @@
   // What the page has to say, in its own box: in the middle of a page
   // without a picture, at the bottom (at: 'end') where the picture's middle
   // holds the game's own words; with a button where one is given.
-  function showMessage(text, {at = '', button = null} = {}) {
+  function showMessage(text, {at = '', button = null, label = 'watchAgain'} = {}) {
     const box = $('vel-message');
     $('vel-message-text').textContent = text;
     box.dataset.at = at;
     const again = $('vel-again');
+    again.textContent = say(label);
     again.hidden = button === null;
     again.onclick = button;
     box.hidden = false;
@@ -84,16 +85,24 @@
     const down = event.type === 'keydown';
     // A page has no "quit": Escape closes the help or leaves full screen,
     // and never reaches the game, except to stop a demo being watched.
-    if (event.key === 'Escape' && (helpOpen() || document.fullscreenElement || demo === null)) {
+    if (event.key === 'Escape' && (helpOpen() || tableOpen() || document.fullscreenElement || demo === null)) {
       if (down && !event.repeat) {
         if (helpOpen()) closeHelp();
+        else if (tableOpen()) closeTable();
         else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       }
       event.preventDefault();
       return;
     }
-    // While the help is open the game waits, and its keys are the help's.
-    if (helpOpen()) return;
+    // While the help or the table is open the game waits, and its keys are
+    // theirs.
+    if (helpOpen() || tableOpen()) return;
+    // Tab moves the focus to the corner's buttons, as on any page (the game
+    // has no use for it but to fast-forward a demo), and Enter or Space
+    // presses the one in focus.
+    if (event.key === 'Tab' && demo === null && !event.altKey && !event.ctrlKey) return;
+    if ((event.key === 'Enter' || event.key === ' ') && document.activeElement &&
+        document.activeElement.closest && document.activeElement.closest('#vel-corner')) return;
     if (event.key === 'Enter' || event.code === 'NumpadEnter') {
       if (down && event.altKey) {
         if (!event.repeat) toggleFullScreen();
@@ -364,7 +373,11 @@
   // (standard layout: D-pad 12-15, A 0, Back 8, Start 9, left stick axes 0
   // and 1); a stick direction counts from a good push and lets go near the
   // middle.
-  const kButtons = [[12, 'up'], [13, 'down'], [14, 'left'], [15, 'right'], [0, 'space'], [9, 'enter'], [8, 'f5']];
+  // Y (3) opens and closes the highscore table; while the table or the help
+  // is open, the D-pad or stick moves between its buttons and links, A or
+  // Start presses one, and Back closes it.
+  const kButtons = [[12, 'up'], [13, 'down'], [14, 'left'], [15, 'right'], [0, 'space'], [9, 'enter'], [8, 'f5'],
+    [3, 'table']];
   const kPush = 16000 / 32767;
   const kRelease = 12000 / 32767;
   const padsHeld = new Map();  // gamepad index -> Map(input -> key name)
@@ -393,8 +406,14 @@
         if (held.has(input) === down) return;
         if (down) held.set(input, name);
         else held.delete(input);
-        hold(name, down);
         used = used || down;
+        if (name === 'table') {
+          if (down) tableOpen() ? closeTable() : openTable();
+        } else if (down && (helpOpen() || tableOpen())) {
+          sheetKey(name);
+        } else {
+          hold(name, down);  // a key let go that was held before a sheet opened goes up
+        }
       };
       for (const [index, name] of kButtons) {
         const button = gamepad.buttons[index];
@@ -421,6 +440,24 @@
     }
     polling = found.length > 0;
     if (polling) requestAnimationFrame(pollGamepads);
+  }
+
+  // A gamepad in the help or the table: the focus moves between the
+  // sheet's buttons and links, and the one in focus is pressed.
+  function sheetKey(name) {
+    const sheet = tableOpen() ? tableSheet : help;
+    const stops = [...sheet.querySelectorAll('button, a[href], input')].filter(e => e.offsetParent !== null);
+    if (stops.length === 0) return;
+    const at = stops.indexOf(document.activeElement);
+    if (name === 'up' || name === 'left' || name === 'down' || name === 'right') {
+      const step = name === 'up' || name === 'left' ? -1 : 1;
+      stops[at < 0 ? 0 : (at + step + stops.length) % stops.length].focus();
+    } else if (name === 'space' || name === 'enter') {
+      if (at >= 0) stops[at].click();
+    } else if (name === 'f5') {
+      if (tableOpen()) closeTable();
+      else closeHelp();
+    }
   }
 
   // ---- The name prompt: a real text field, so that a phone opens its
@@ -458,6 +495,8 @@
 
   function onScreen(screen) {
     screenNow = screen;
+    // The word that a table game has begun goes once the play does.
+    if (screen === 1 && window.velTableGame && window.velTableGame.state === 'started') $('vel-message').hidden = true;
     const prompt = screen === 2;
     nameField.parentElement.hidden = !prompt;
     document.body.dataset.screen = ['title', 'playing', 'name'][screen];
@@ -514,6 +553,288 @@
   $('vel-help-open').addEventListener('click', event => { openHelp(); event.currentTarget.blur(); });
   $('vel-help-close').addEventListener('click', closeHelp);
 
+  // ---- The highscore table: the one of the server the page came from, or
+  // the one ?table= names; every entry with a link that plays its game here
+  // by ?demo=. While it is open the game waits, as with the help. Names are
+  // shown as text, never as markup.
+  const tableSheet = $('vel-table');
+  const tableState = $('vel-table-state');
+  const tableList = $('vel-table-list');
+  function tableBase() {
+    const named = params.get('table');
+    const base = named !== null ? named : (/^https?:$/.test(location.protocol) ? location.origin : '');
+    if (!/^https?:\/\/[^/\s]/.test(base)) return '';
+    return base.replace(/\/+$/, '');
+  }
+  function tableOpen() {
+    return !tableSheet.hidden;
+  }
+  function dateOf(iso) {
+    const date = new Date(iso);
+    if (Number.isNaN(date.getTime())) return '';
+    return date.toLocaleDateString(velWords.lang, {year: 'numeric', month: '2-digit', day: '2-digit'});
+  }
+  // Shows the table; `mine` (an entry's id) is highlighted and scrolled to.
+  async function showTable(mine = null) {
+    const base = tableBase();
+    tableList.hidden = true;
+    // A table game is started from the ordinary game, never from a demo.
+    tablePlay.hidden = base === '' || replay !== null || demo !== null;
+    tablePlay.disabled = competing;
+    if (base === '') {
+      tableState.textContent = say('tableNone');
+      return;
+    }
+    tableState.textContent = say('tableLoading');
+    let document_;
+    try {
+      document_ = JSON.parse(await fetchText(base + '/api/v1/table?limit=100', kTableWaitMs));
+    } catch (error) {
+      tableState.textContent = say('tableFailed', error.said || say('noConnection'));
+      return;
+    }
+    const entries = Array.isArray(document_ && document_.entries) ? document_.entries : [];
+    const body = tableList.tBodies[0];
+    body.replaceChildren();
+    let mineRow = null;
+    for (const entry of entries) {
+      const row = body.insertRow();
+      row.dataset.id = String(entry.id);
+      const cell = (text, kind) => {
+        const td = row.insertCell();
+        td.textContent = String(text);
+        if (kind) td.className = kind;
+        return td;
+      };
+      cell(entry.rank, 'number');
+      cell(entry.name, 'name');
+      cell(entry.score, 'number');
+      cell(entry.level, 'number');
+      cell(dateOf(entry.submitted));
+      const watch = document.createElement('a');
+      const address = `${base}/api/v1/entries/${encodeURIComponent(entry.id)}/demo`;
+      watch.href = '?demo=' + encodeURIComponent(address);
+      watch.textContent = say('tableWatch');
+      watch.setAttribute('aria-label', say('tableWatchLabel', String(entry.name), entry.rank));
+      row.insertCell().append(watch);
+      if (mine !== null && String(entry.id) === String(mine)) {
+        row.classList.add('mine');
+        mineRow = row;
+      }
+    }
+    tableState.textContent = entries.length === 0 ? say('tableEmpty') : '';
+    tableList.hidden = entries.length === 0;
+    if (mineRow !== null) mineRow.scrollIntoView({block: 'center'});
+  }
+  // The entry of this visit's table game, highlighted whenever the table
+  // opens.
+  let myEntry = null;
+  function openTable(mine = myEntry) {
+    if (!tableOpen()) {
+      tableSheet.hidden = false;
+      if (replay === null) pauseGame(true);
+    }
+    $('vel-table-close').focus({preventScroll: true});
+    return showTable(mine);
+  }
+  function closeTable() {
+    if (!tableOpen()) return;
+    tableSheet.hidden = true;
+    if (replay === null) pauseGame(false);
+  }
+  $('vel-table-open').addEventListener('click', event => { openTable(); event.currentTarget.blur(); });
+  $('vel-table-close').addEventListener('click', closeTable);
+
+  // ---- Playing for the table. The button starts a table game in the page:
+  // the game starts as on a fresh install, its highscores in memory alone
+  // (the player's saves are neither read nor written), and is recorded.
+  // When its first game is over and the name typed, its demo comes here
+  // (onTableGame) and is sent to the table, which replays it; the page says
+  // "wird geprüft…", asks for the verdict until it comes, and shows it with
+  // the entry highlighted in the table. The session goes on as it was; a
+  // later game is not sent.
+  const tablePlay = $('vel-table-play');
+  const tableVerdict = $('vel-table-verdict');
+  let competing = false;
+  tablePlay.addEventListener('click', async () => {
+    const base = tableBase();
+    if (base === '' || competing || replay !== null || demo !== null) return;
+    closeTable();
+    competing = true;
+    // The keys held for the game that ends would reach the new one.
+    toGame({blur: true});
+    if (await velGame.call('vel_compete', 'number') !== 1) {
+      competing = false;
+      return;
+    }
+    window.velTableGame = {base, started: performance.now()};
+    tell(say('tableStarted'), 'started');
+  });
+
+  // What the page says about a table game: at the bottom of the picture,
+  // clear of the game's own words, and in the table's sheet.
+  function tell(text, state, extra = {}) {
+    tableVerdict.textContent = text;
+    tableVerdict.hidden = false;
+    window.velTableGame = Object.assign(window.velTableGame || {}, {state, said: text}, extra);
+    showMessage(text, {at: 'end', button: () => { $('vel-message').hidden = true; }, label: 'messageClose'});
+  }
+
+  // Demos that could not be sent wait in IndexedDB, in a database of their
+  // own (never the saves'), until the page is online again: {base, demo}
+  // before the table had them, {base, id} once it has and only its verdict
+  // is missing.
+  const kOutbox = 'vel-table-outbox';
+  function outbox(mode, use, version = undefined) {
+    return new Promise((resolve, reject) => {
+      if (!window.indexedDB) {
+        reject(new Error('no IndexedDB'));
+        return;
+      }
+      const opening = version === undefined ? indexedDB.open(kOutbox) : indexedDB.open(kOutbox, version);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('demos', {autoIncrement: true});
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const db = opening.result;
+        if (!db.objectStoreNames.contains('demos')) {
+          // A database without the store (made by something else, or an
+          // upgrade cut short): the next version makes it.
+          const next = db.version + 1;
+          db.close();
+          outbox(mode, use, next).then(resolve, reject);
+          return;
+        }
+        const transaction = db.transaction('demos', mode);
+        const result = use(transaction.objectStore('demos'));
+        transaction.oncomplete = () => { db.close(); resolve(result.result); };
+        transaction.onerror = transaction.onabort = () => { db.close(); reject(transaction.error); };
+      };
+    });
+  }
+  const outboxPut = (item, key) => outbox('readwrite', store => (key === undefined ? store.add(item) : store.put(item, key)));
+  const outboxDelete = key => outbox('readwrite', store => store.delete(key));
+  async function outboxAll() {
+    const [keys, items] = await Promise.all([outbox('readonly', store => store.getAllKeys()),
+      outbox('readonly', store => store.getAll())]);
+    return keys.map((key, i) => [key, items[i]]);
+  }
+
+  class NoConnection extends Error {}
+  // A fetch that throws NoConnection where the network failed (offline, no
+  // server there): the demo then waits.
+  async function tableFetch(url, init) {
+    if (navigator.onLine === false) throw new NoConnection('offline');
+    try {
+      return await patientFetch(url, init, kTableWaitMs);
+    } catch (error) {
+      throw new NoConnection(String(error.message || error));
+    }
+  }
+  const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+  const problemTitle = (body, status) => (body && typeof body.title === 'string' && body.title !== ''
+    ? body.title : say('httpFailed', status));
+
+  // Sends one demo (or asks for one's verdict) and shows the verdict; the
+  // outbox keeps it (under key) while no connection gives one.
+  async function deliver(item, key) {
+    let id = item.id;
+    if (id === undefined) {
+      tell(say('tableChecking'), 'checking');
+      const response = await tableFetch(item.base + '/api/v1/submissions',
+        {method: 'POST', body: item.demo, headers: {'Content-Type': 'text/plain'}});
+      const body = await response.json().catch(() => null);
+      if (response.status === 429 || response.status === 503 || response.status >= 500) {
+        // Busy: it waits, and goes again after the time the table asks for.
+        const after = Number(response.headers.get('Retry-After')) || 30;
+        setTimeout(flushOutbox, Math.min(after, 600) * 1000);
+        throw new NoConnection(problemTitle(body, response.status));
+      }
+      if ((response.status !== 200 && response.status !== 202) || !body || body.id === undefined) {
+        if (key !== undefined) await outboxDelete(key);
+        showVerdict({status: 'rejected', reason: problemTitle(body, response.status), httpStatus: response.status});
+        return;
+      }
+      id = body.id;
+      // The table has it: from here on only the verdict may wait.
+      if (key !== undefined) await outboxPut({base: item.base, id}, key);
+    }
+    tell(say('tableChecking'), 'checking', {id});
+    for (let wait = 100; ; wait = Math.min(wait * 2, 2000)) {
+      const response = await tableFetch(`${item.base}/api/v1/submissions/${encodeURIComponent(id)}`);
+      const body = await response.json().catch(() => null);
+      if (response.status === 404) {
+        if (key !== undefined) await outboxDelete(key);
+        showVerdict({status: 'rejected', reason: problemTitle(body, 404)});
+        return;
+      }
+      if (response.ok && body && (body.status === 'accepted' || body.status === 'rejected')) {
+        if (key !== undefined) await outboxDelete(key);
+        showVerdict(body);
+        return;
+      }
+      await pause(wait);
+    }
+  }
+
+  function showVerdict(result) {
+    const accepted = result.status === 'accepted' && result.entry;
+    const text = accepted ? say('tableAccepted', result.entry.rank) : say('tableRejected', result.reason || '');
+    tell(text, result.status, {verdict: result, shownAt: performance.now()});
+    if (accepted) myEntry = result.entry.id;
+    // The table says it over its list; another table game may start.
+    $('vel-message').hidden = true;
+    competing = false;
+    openTable().then(() => {
+      window.velTableGame.tableShownAt = performance.now();
+    });
+  }
+
+  // A table game's demo, once its first game is over.
+  async function onTableGame(text) {
+    const base = (window.velTableGame && window.velTableGame.base) || tableBase();
+    window.velTableGame = Object.assign(window.velTableGame || {}, {endedAt: performance.now()});
+    const item = {base, demo: text};
+    try {
+      await deliver(item);
+    } catch (error) {
+      if (!(error instanceof NoConnection)) throw error;
+      // Kept until the page is online again (now, or at a later visit).
+      competing = false;
+      try {
+        await outboxPut(item);
+        tell(say('tableWaiting'), 'waiting');
+      } catch (stored) {
+        tell(say('tableUnsent', String(stored.message || stored)), 'lost');
+      }
+    }
+  }
+
+  // Sends what waits, one after another; stops at the first that still
+  // finds no connection.
+  let flushing = false;
+  async function flushOutbox() {
+    if (flushing || replay !== null || navigator.onLine === false) return;
+    flushing = true;
+    try {
+      for (const [key, item] of await outboxAll()) {
+        try {
+          await deliver(item, key);
+        } catch (error) {
+          if (!(error instanceof NoConnection)) throw error;
+          tell(say('tableWaiting'), 'waiting');
+          break;
+        }
+      }
+    } catch (error) {
+      console.warn('Vel: the waiting table games: ' + (error.message || error));
+    } finally {
+      flushing = false;
+    }
+  }
+  window.addEventListener('online', flushOutbox);
+
+  window.velTable = {open: openTable, close: closeTable, flush: flushOutbox};
+
   // ---- Demos. The session so far as a demo file, to keep or share (vel
   // --demo and index.html?demo=URL play it).
   $('vel-demo').addEventListener('click', async () => {
@@ -526,12 +847,30 @@
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   });
+  // A request to the table that got no answer in this time is asked once
+  // more, on a connection of its own: an idle connection the server dropped
+  // just as the request went out may never answer.
+  const kTableWaitMs = 8000;
+  async function patientFetch(url, init, patienceMs) {
+    for (let attempt = 0; ; ++attempt) {
+      const stop = new AbortController();
+      const timer = setTimeout(() => stop.abort(), patienceMs);
+      try {
+        return await fetch(url, Object.assign({}, init, {signal: stop.signal}));
+      } catch (error) {
+        if (!stop.signal.aborted || attempt >= 1) throw error;
+      } finally {
+        clearTimeout(timer);
+      }
+    }
+  }
+
   // The text of a file the page was pointed at; a failed fetch throws, with
   // the reason in the page's words as `said`.
-  async function fetchText(url) {
+  async function fetchText(url, patienceMs = 0) {
     let response;
     try {
-      response = await fetch(url);
+      response = await (patienceMs > 0 ? patientFetch(url, {}, patienceMs) : fetch(url));
     } catch (error) {
       throw Object.assign(new Error(String(error.message || error)), {said: say('noConnection')});
     }
@@ -777,6 +1116,7 @@
       loadingDone();
       window.removeEventListener('error', onLoadError);
       keepForOffline();
+      if (demo === null) flushOutbox();
     } else if (message.ready) {
       window.velRuntimeMs = performance.now();
       if (replay !== null) {
@@ -804,6 +1144,8 @@
     } else if (message.message !== undefined) {
       console.error(message.message);
       showMessage(message.message);
+    } else if (message.tableGame !== undefined) {
+      onTableGame(message.tableGame).catch(error => console.error('Vel: the table game: ' + (error.message || error)));
     } else if (message.demoResult) {
       window.velDemoResult = message.demoResult;
     } else if (message.ended) {

@@ -111,5 +111,53 @@ TEST(Options, ALoneDemoFileIsWatched) {
   EXPECT_NE(parseOptions({at("notes.txt")}).error.find("notes.txt"), std::string::npos);
 }
 
+// A table game, a demo sent to a table, and the table's address: each mode
+// alone, and the address only where something is sent.
+TEST(Options, TableGamesAndSubmissions) {
+  using A = Options::Action;
+  struct Case {
+    std::vector<std::string> args;
+    A action;
+    bool compete;
+    std::string submit;
+    std::string table;
+  };
+  const Case cases[] = {
+      {{"--compete"}, A::Play, true, "", ""},
+      {{"--compete", "--table", "http://127.0.0.1:8080"},
+       A::Play,
+       true,
+       "",
+       "http://127.0.0.1:8080"},
+      {{"--window", "--compete", "--no-sound"}, A::Play, true, "", ""},
+      {{"--submit", "a.demo"}, A::Play, false, "a.demo", ""},
+      {{"--table", "https://vel.example/", "--submit", "a.demo"},
+       A::Play,
+       false,
+       "a.demo",
+       "https://vel.example/"},
+      {{"--submit"}, A::Usage, false, "", ""},
+      {{"--submit", ""}, A::Usage, false, "", ""},
+      {{"--compete", "--table"}, A::Usage, false, "", ""},
+      {{"--compete", "--table", "vel.example"}, A::Usage, false, "", ""},
+      {{"--compete", "--table", "file:///etc/passwd"}, A::Usage, false, "", ""},
+      {{"--table", "http://127.0.0.1:8080"}, A::Usage, false, "", ""},
+      {{"--compete", "--record", "x.demo"}, A::Usage, false, "", ""},
+      {{"--compete", "--demo", "x.demo"}, A::Usage, false, "", ""},
+      {{"--submit", "a.demo", "--demo", "x.demo"}, A::Usage, false, "", ""},
+      {{"--submit", "a.demo", "--compete"}, A::Usage, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    const Options o = parseOptions(c.args);
+    EXPECT_EQ(o.action, c.action) << line << o.error;
+    if (c.action != A::Play) continue;
+    EXPECT_EQ(o.compete, c.compete) << line;
+    EXPECT_EQ(o.submitPath, c.submit) << line;
+    EXPECT_EQ(o.tableUrl, c.table) << line;
+  }
+}
+
 }  // namespace
 }  // namespace vel

@@ -18,9 +18,10 @@ namespace {
 TEST(Settings, EveryChoiceSurvivesTheRoundTrip) {
   const Settings cases[] = {
       {},
-      {false, 3, false},
-      {true, 16, true},
-      {false, 0, true},
+      {false, 3, false, {}},
+      {true, 16, true, {}},
+      {false, 0, true, {}},
+      {true, 0, true, "https://vel.example/table"},
   };
   test::ScratchDir dir(false);
   for (const Settings& s : cases) {
@@ -31,16 +32,16 @@ TEST(Settings, EveryChoiceSurvivesTheRoundTrip) {
 }
 
 TEST(Settings, TheFileIsPlainText) {
-  EXPECT_EQ(formatSettings({false, 3, false}),
+  EXPECT_EQ(formatSettings({false, 3, false, {}}),
             "# Vel settings\nfullscreen = no\nscale = 3\nsound = off\n");
   EXPECT_EQ(formatSettings({}), "# Vel settings\nfullscreen = yes\nscale = auto\nsound = on\n");
 }
 
 TEST(Settings, HandEditsAreRead) {
-  const Settings edited{false, 2, true};
+  const Settings edited{false, 2, true, {}};
   EXPECT_EQ(parseSettings("fullscreen=no\r\n  scale =2  \n\n# note\nsound= on"), edited);
   // A key left out keeps its default.
-  EXPECT_EQ(parseSettings("scale = 4\n"), (Settings{true, 4, true}));
+  EXPECT_EQ(parseSettings("scale = 4\n"), (Settings{true, 4, true, {}}));
 }
 
 // The README shows the file with a comment after each value; copied from
@@ -68,9 +69,9 @@ TEST(Settings, TheReadmesExampleIsReadAsWritten) {
     Settings expected;
   };
   const Edit edits[] = {
-      {"fullscreen = yes", "fullscreen = no", {false, 0, true}},
-      {"scale = auto", "scale = 3", {true, 3, true}},
-      {"sound = on", "sound = off", {true, 0, false}},
+      {"fullscreen = yes", "fullscreen = no", {false, 0, true, {}}},
+      {"scale = auto", "scale = 3", {true, 3, true, {}}},
+      {"sound = on", "sound = off", {true, 0, false, {}}},
   };
   for (const Edit& e : edits) {
     std::string edited = example;
@@ -86,7 +87,7 @@ TEST(Settings, TheReadmesExampleIsReadAsWritten) {
 TEST(Settings, CommentsMayFollowAValue) {
   bool whole = false;
   EXPECT_EQ(parseSettings("fullscreen = no# tight\nscale=2 #\t two\nsound = off   #on\n", &whole),
-            (Settings{false, 2, false}));
+            (Settings{false, 2, false, {}}));
   EXPECT_TRUE(whole);
   // A comment does not make a damaged value whole.
   EXPECT_EQ(parseSettings("fullscreen = # no\nscale = 2\n", &whole), Settings{});
@@ -104,12 +105,29 @@ TEST(Settings, AByteOrderMarkAndCrlfFromAWindowsEditorAreRead) {
       "\xEF\xBB\xBFscale = 3 # my choice\r\n# note\r\nfullscreen = no\r\nsound = off\r\n";
   std::ofstream(dir / "settings.txt", std::ios::binary) << edited;
   bool whole = false;
-  EXPECT_EQ(loadSettings(dir / "settings.txt", &whole), (Settings{false, 3, false}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt", &whole), (Settings{false, 3, false, {}}));
   EXPECT_TRUE(whole);
   EXPECT_EQ(parseSettings("\xEF\xBB\xBF", &whole), Settings{});
   EXPECT_TRUE(whole);
   EXPECT_EQ(parseSettings("scale = 3\n\xEF\xBB\xBFsound = off\n", &whole), Settings{});
   EXPECT_FALSE(whole);
+}
+
+// The table table games are sent to: only an http:// or https:// address,
+// and written only when set, so a file without one stays as it was.
+TEST(Settings, TheTableIsAWebAddress) {
+  EXPECT_EQ(parseSettings("table = http://127.0.0.1:8080  # at home\n").table,
+            "http://127.0.0.1:8080");
+  EXPECT_EQ(formatSettings({true, 0, true, "https://vel.example"}),
+            "# Vel settings\nfullscreen = yes\nscale = auto\nsound = on\n"
+            "table = https://vel.example\n");
+  for (const char* bad :
+       {"table = file:///etc/passwd\n", "table = vel.example\n", "table = http://\n",
+        "table = https:///path\n", "table =\n", "scale = 3\ntable = ftp://vel.example\n"}) {
+    bool whole = true;
+    EXPECT_EQ(parseSettings(bad, &whole), Settings{}) << bad;
+    EXPECT_FALSE(whole) << bad;
+  }
 }
 
 TEST(Settings, ADamagedOrForeignFileGivesTheDefaults) {
@@ -157,34 +175,34 @@ TEST(Settings, AMissingHugeOrUnreadableFileGivesTheDefaults) {
     loadSettings(dir / name, &whole);
     EXPECT_FALSE(whole) << name;
   }
-  ASSERT_TRUE(saveSettings(dir / "settings.txt", {false, 2, false}));
+  ASSERT_TRUE(saveSettings(dir / "settings.txt", {false, 2, false, {}}));
   bool whole = false;
-  EXPECT_EQ(loadSettings(dir / "settings.txt", &whole), (Settings{false, 2, false}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt", &whole), (Settings{false, 2, false, {}}));
   EXPECT_TRUE(whole);
 }
 
 TEST(Settings, AFailedWriteKeepsTheOldFile) {
   test::ScratchDir dir(false);
-  ASSERT_TRUE(saveSettings(dir / "settings.txt", {false, 2, false}));
+  ASSERT_TRUE(saveSettings(dir / "settings.txt", {false, 2, false, {}}));
   // The temporary cannot be made: its name is taken by a folder with files.
   std::filesystem::create_directories(dir / "settings.txt.tmp" / "x");
-  EXPECT_FALSE(saveSettings(dir / "settings.txt", {true, 5, true}));
-  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{false, 2, false}));
+  EXPECT_FALSE(saveSettings(dir / "settings.txt", {true, 5, true, {}}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{false, 2, false, {}}));
   EXPECT_FALSE(saveSettings(dir / "missing" / "settings.txt", {}));
   // A FIFO in the temporary's place is not written into (which would wait
   // for a reader for ever) and is left alone.
   std::filesystem::remove_all(dir / "settings.txt.tmp");
   const test::HangGuard guard(20);
   test::makeFifo(dir / "settings.txt.tmp");
-  EXPECT_FALSE(saveSettings(dir / "settings.txt", {true, 5, true}));
-  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{false, 2, false}));
+  EXPECT_FALSE(saveSettings(dir / "settings.txt", {true, 5, true, {}}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{false, 2, false, {}}));
   EXPECT_EQ(std::filesystem::status(dir / "settings.txt.tmp").type(),
             std::filesystem::file_type::fifo);
   // A link in the temporary's place cannot send the settings elsewhere.
   std::filesystem::remove(dir / "settings.txt.tmp");
   std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "settings.txt.tmp");
-  EXPECT_TRUE(saveSettings(dir / "settings.txt", {true, 5, true}));
-  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{true, 5, true}));
+  EXPECT_TRUE(saveSettings(dir / "settings.txt", {true, 5, true, {}}));
+  EXPECT_EQ(loadSettings(dir / "settings.txt"), (Settings{true, 5, true, {}}));
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
 }
 

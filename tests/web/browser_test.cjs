@@ -423,6 +423,361 @@ test('a demo recorded by the desktop game plays true in the page, by ?demo= and 
   if (problems.length) fail('console: ' + problems.join('\n'));
 });
 
+// A real vel-table on SQLite, started here beside the page's own server.
+async function withTable(use) {
+  const build = path.dirname(path.resolve(args.replay));
+  const program = path.join(build, 'vel-table');
+  if (!fs.existsSync(program)) fail(`no ${program}: build vel-table first`);
+  const port = await new Promise(resolve => {
+    const probe = require('net').createServer().listen(0, '127.0.0.1', () => {
+      const {port: free} = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const db = fs.mkdtempSync(path.join(os.tmpdir(), 'vel-web-table-'));
+  const {spawn} = require('child_process');
+  const child = spawn(program, ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${db}/table.sqlite`,
+    '--workers', '1', '--allow-origin', '*'], {stdio: ['ignore', 'ignore', 'pipe']});
+  let said = '';
+  child.stderr.on('data', chunk => { said += chunk; });
+  const url = `http://127.0.0.1:${port}`;
+  try {
+    for (let i = 0; ; ++i) {
+      try {
+        if ((await fetch(url + '/healthz')).ok) break;
+      } catch (error) {
+        if (i > 300 || child.exitCode !== null) fail('vel-table did not come up: ' + said);
+      }
+      await new Promise(resolve => setTimeout(resolve, 100));
+    }
+    return await use({url, bot: path.join(build, 'vel-make-table-game')});
+  } finally {
+    child.kill('SIGKILL');
+    fs.rmSync(db, {recursive: true, force: true});
+  }
+}
+
+// Sends a demo through the API as the game would, and waits for its verdict.
+async function submitted(url, demo) {
+  const posted = await fetch(url + '/api/v1/submissions', {method: 'POST', body: demo,
+    headers: {'Content-Type': 'text/plain'}});
+  const first = await posted.json();
+  if (posted.status !== 202) fail(`POST answered ${posted.status}: ${JSON.stringify(first)}`);
+  for (let i = 0; i < 600; ++i) {
+    const state = await (await fetch(`${url}/api/v1/submissions/${first.id}`)).json();
+    if (state.status === 'accepted' || state.status === 'rejected') return state;
+    await new Promise(resolve => setTimeout(resolve, 100));
+  }
+  fail('no verdict in a minute');
+}
+
+test('the highscore table shows a real vel-table\'s entries with name, score and place, and each plays true from its link; a key moved is rejected with its frame', async ({page, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    const demo = execFileSync(bot, ['--seed', '3'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    const accepted = await submitted(url, demo);
+    if (accepted.status !== 'accepted' || !accepted.entry) fail('the bot\'s game: ' + JSON.stringify(accepted));
+    // The same game with its first key a frame later differs at the end.
+    let moved = false;
+    // (the first press well after the game has begun whose next line is at
+    // least two frames later, so that the frames still only go up).
+    const lines = demo.split('\n');
+    for (let i = 0; i + 1 < lines.length && !moved; ++i) {
+      const at = /^([0-9]+) down /.exec(lines[i]);
+      const next = /^([0-9]+) /.exec(lines[i + 1]);
+      if (!at || !next || Number(at[1]) <= 200 || Number(next[1]) <= Number(at[1]) + 1) continue;
+      lines[i] = lines[i].replace(/^[0-9]+/, String(Number(at[1]) + 1));
+      moved = true;
+    }
+    const late = lines.join('\n');
+    if (!moved) fail('the bot\'s demo has no key');
+    const rejected = await submitted(url, late);
+    const lastFrame = /^end ([0-9]+) /m.exec(demo)[1];
+    if (rejected.status !== 'rejected' || String(rejected.frame) !== lastFrame ||
+        !rejected.reason.includes(`Bild ${lastFrame}`)) {
+      fail('the moved key: ' + JSON.stringify(rejected));
+    }
+
+    for (const [languages, heading] of [[['de-DE'], 'Bestenliste'], [['en-GB'], 'Highscore table']]) {
+      await inLanguage(page, languages);
+      await page.goto(`${base}/index.html?table=${encodeURIComponent(url)}`);
+      await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+      await page.click('#vel-table-open');
+      await page.waitForFunction(() => document.querySelectorAll('#vel-table tbody tr').length > 0, {timeout: 10000});
+      const shown = await page.evaluate(() => ({
+        heading: document.getElementById('vel-table-title').textContent,
+        rows: [...document.querySelectorAll('#vel-table tbody tr')].map(row =>
+          [...row.cells].map(cell => cell.textContent)),
+        link: document.querySelector('#vel-table tbody a').getAttribute('href'),
+      }));
+      const entry = accepted.entry;
+      if (shown.heading !== heading || shown.rows.length !== 1 ||
+          shown.rows[0][0] !== '1' || shown.rows[0][1] !== entry.name ||
+          shown.rows[0][2] !== String(entry.score) || shown.rows[0][3] !== String(entry.level)) {
+        fail(`${languages}: the table shows ${JSON.stringify(shown)} for ${JSON.stringify(entry)}`);
+      }
+      if (languages[0] === 'de-DE') await page.screenshot({path: path.join(out, 'table.png')});
+      // Escape closes it and gives the game its keys back.
+      await page.keyboard.press('Escape');
+      if (await page.evaluate(() => !document.getElementById('vel-table').hidden)) fail('Escape left the table open');
+    }
+
+    // Its link plays the entry in the page, to the last frame, true.
+    await page.click('#vel-table-open');
+    await page.waitForSelector('#vel-table tbody a');
+    await Promise.all([page.waitForNavigation(), page.click('#vel-table tbody a')]);
+    await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+    await page.keyboard.press('Tab');  // fast-forward
+    await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
+    const watched = await page.evaluate(() => window.velDemoResult);
+    if (watched.outcome !== 0) fail('the entry watched from its link: ' + JSON.stringify(watched));
+  });
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+// Every record of every store of an IndexedDB database of the page's origin.
+const indexedDbRecords = (page, name) => page.evaluate(name => new Promise((resolve, reject) => {
+  const opening = indexedDB.open(name);
+  opening.onerror = () => reject(opening.error);
+  opening.onsuccess = () => {
+    const db = opening.result;
+    const stores = [...db.objectStoreNames];
+    const records = {};
+    if (stores.length === 0) {
+      db.close();
+      resolve(records);
+      return;
+    }
+    const transaction = db.transaction(stores);
+    for (const store of stores) {
+      const keys = transaction.objectStore(store).getAllKeys();
+      const values = transaction.objectStore(store).getAll();
+      transaction.addEventListener('complete', () => {
+        records[store] = keys.result.map((key, i) => [key, JSON.stringify(values.result[i],
+          (k, v) => (ArrayBuffer.isView(v) ? Array.from(v) : v))]);
+      });
+    }
+    transaction.oncomplete = () => { db.close(); resolve(records); };
+  };
+}), name);
+
+// A stand-in for the Gamepad API, set up before the page loads: one
+// standard pad whose buttons the test presses (window.velTestPad).
+async function withTestPad(page) {
+  await page.evaluateOnNewDocument(() => {
+    const pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+    window.velTestPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+}
+
+// Presses the pad's button and lets go once `until` holds in the page.
+async function padPress(page, index, until) {
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await page.evaluate(i => { window.velTestPad.buttons[i] = {pressed: true, value: 1}; }, index);
+  await page.waitForFunction(until, {timeout: 5000, polling: 20});
+  await page.evaluate(i => { window.velTestPad.buttons[i] = {pressed: false, value: 0}; }, index);
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// A table game played in the test build of the page: the keys of a bot's
+// table game reach it at their frames (16 frames for each one due), after
+// the table's "play" button is pressed by the mouse, the keyboard (Tab to
+// the corner's button, Enter, Tab to the play button, Enter), a gamepad
+// (Y, down, A; withTestPad first) or a touch; resolves once the game has
+// ended and the page has its demo.
+async function playForTheTable(page, demo, by) {
+  const fed = await page.evaluate(async text => {
+    await velGame.fs('writeFile', '/feed.demo', text);
+    return velGame.call('vel_test_feed', 'number', ['string', 'number'], ['/feed.demo', 16]);
+  }, demo);
+  if (fed !== 0) fail('the page took no keys to feed');
+  const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+  const tabTo = async id => {
+    for (let i = 0; i < 12 && await focused() !== id; ++i) await page.keyboard.press('Tab');
+    if (await focused() !== id) fail(`Tab never reached #${id}`);
+  };
+  const playShown = '#vel-table-play:not([hidden]):not([disabled])';
+  if (by === 'keyboard') {
+    await tabTo('vel-table-open');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await tabTo('vel-table-play');
+    await page.keyboard.press('Enter');
+  } else if (by === 'gamepad') {
+    await padPress(page, 3, () => !document.getElementById('vel-table').hidden);
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await padPress(page, 13, () => document.activeElement.id === 'vel-table-play');
+    await padPress(page, 0, () => document.getElementById('vel-table').hidden);
+  } else if (by === 'touch') {
+    await page.tap('#vel-table-open');
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await page.tap('#vel-table-play');
+  } else {
+    await page.click('#vel-table-open');
+    await page.waitForSelector(playShown, {timeout: 10000});
+    await page.click('#vel-table-play');
+  }
+  await page.waitForFunction(() => window.velTableGame && window.velTableGame.endedAt !== undefined,
+    {timeout: 300000, polling: 200});
+}
+
+// The row of the table the page highlights, as shown.
+const highlighted = page => page.evaluate(() => [...document.querySelectorAll('#vel-table tbody tr.mine')]
+  .map(row => [...row.cells].map(cell => cell.textContent)));
+
+test('a table game started by the keyboard in the page is sent, accepted with the bot\'s name and score, highlighted in the table and plays true from its link; the player\'s saves stay as they were', async ({page, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    const demo = execFileSync(bot, ['--seed', '9'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    // What the bot's game is worth, told by a table of its own.
+    const expected = await withTable(async ({url: other}) => (await submitted(other, demo)).entry);
+    await inLanguage(page, ['de-DE']);
+    await page.goto(`${base}/test/index.html?table=${encodeURIComponent(url)}`);
+    await framesShown(page, 1);
+    // The player's own game first, with a name saved: saves to leave alone.
+    await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+    await page.keyboard.press('Space');
+    await waitForState(page, 'a game', s => s.onTitleScreen === 0);
+    const before = (await info(page)).saves;
+    await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [4321]));
+    await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+    await page.keyboard.type('OWN');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(async n => (await velGame.info()).saves > n, {timeout: 10000, polling: 100}, before);
+    const saves = await indexedDbRecords(page, '/saves');
+    if (!saves.FILE_DATA || saves.FILE_DATA.length === 0) fail('the player\'s game saved nothing: ' + JSON.stringify(saves).slice(0, 200));
+    const savesWritten = (await info(page)).saves;
+
+    await playForTheTable(page, demo, 'keyboard');
+    await page.waitForFunction(() => window.velTableGame.state === 'accepted' && window.velTableGame.tableShownAt !== undefined,
+      {timeout: 60000, polling: 50});
+    const game = await page.evaluate(() => window.velTableGame);
+    const shownMs = game.shownAt - game.endedAt;
+    const entry = game.verdict.entry;
+    if (entry.name !== expected.name || entry.score !== expected.score || entry.level !== expected.level || entry.rank !== 1) {
+      fail(`the page's game was taken as ${JSON.stringify(entry)}, the bot's is ${JSON.stringify(expected)}`);
+    }
+    if (game.said !== 'Angenommen: Platz 1') fail(`the page says "${game.said}"`);
+    const mine = await highlighted(page);
+    if (mine.length !== 1 || mine[0][0] !== '1' || mine[0][1] !== expected.name || mine[0][2] !== String(expected.score)) {
+      fail('the table highlights ' + JSON.stringify(mine));
+    }
+    const sheet = await page.evaluate(() => document.getElementById('vel-table-verdict').textContent);
+    if (sheet !== 'Angenommen: Platz 1') fail(`the table says "${sheet}"`);
+    // The player's saves: neither written nor changed by the table game.
+    if ((await info(page)).saves !== savesWritten) fail('the table game flushed saves to IndexedDB');
+    if (JSON.stringify(await indexedDbRecords(page, '/saves')) !== JSON.stringify(saves)) fail('the player\'s saves changed');
+    // The README's picture of it.
+    await page.setViewport({width: 960, height: 600});
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await page.screenshot({path: path.join(out, 'table-mine.png')});
+    await page.setViewport({width: 1280, height: 1000});
+    console.log(`    ${entry.name} with ${entry.score} points in place ${entry.rank}, verdict shown ${shownMs.toFixed(0)} ms ` +
+      `after the game's end, the table with it ${(game.tableShownAt - game.endedAt).toFixed(0)} ms`);
+
+    // A second game of the session is not sent.
+    const submissions = async () => (await (await fetch(`${url}/api/v1/table?limit=100`)).json()).entries.length;
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'the title', s => s.onTitleScreen === 1);
+    // (the title's keys after the bot's game: none are fed any more)
+    await page.keyboard.press('Space');
+    await waitForState(page, 'a second game', s => s.onTitleScreen === 0);
+    await page.evaluate(() => velGame.call('vel_test_end_game', null, ['number'], [99999]));
+    await waitForState(page, 'the name prompt', s => s.enteringName === 1);
+    await page.keyboard.type('TWO');
+    await page.keyboard.press('Enter');
+    await waitForState(page, 'the title again', s => s.onTitleScreen === 1 && s.enteringName === 0);
+    await new Promise(resolve => setTimeout(resolve, 1000));
+    if (await page.evaluate(() => window.velTableGame.state) !== 'accepted' || await submissions() !== 1) {
+      fail('the second game was sent');
+    }
+    if (JSON.stringify(await indexedDbRecords(page, '/saves')) !== JSON.stringify(saves)) fail('the second game changed the player\'s saves');
+
+    // Its link plays it in the page, true to its last frame.
+    await page.click('#vel-table-open');
+    await page.waitForSelector('#vel-table tbody tr.mine a');
+    await Promise.all([page.waitForNavigation(), page.click('#vel-table tbody tr.mine a')]);
+    await page.waitForFunction(() => window.velFirstFrameMs !== undefined, {timeout: 60000});
+    await page.keyboard.press('Tab');  // fast-forward
+    await page.waitForFunction(() => window.velDemoResult !== undefined, {timeout: 120000});
+    const watched = await page.evaluate(() => window.velDemoResult);
+    if (watched.outcome !== 0) fail('the entry watched from its link: ' + JSON.stringify(watched));
+  });
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('a table game that ends without a name is refused, and the page says why in the table\'s words', async ({page, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    // The bot's game with seed 4 ends with too few points for a name.
+    const demo = execFileSync(bot, ['--seed', '4'], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+    await inLanguage(page, ['de-DE']);
+    await page.goto(`${base}/test/index.html?table=${encodeURIComponent(url)}`);
+    await framesShown(page, 1);
+    await playForTheTable(page, demo, 'mouse');
+    await page.waitForFunction(() => window.velTableGame.state === 'rejected', {timeout: 60000, polling: 50});
+    const game = await page.evaluate(() => window.velTableGame);
+    const sheet = await page.evaluate(() => document.getElementById('vel-table-verdict').textContent);
+    if (!game.verdict.reason || sheet !== `Abgelehnt: ${game.verdict.reason}` || game.said !== sheet) {
+      fail(`the page says "${sheet}" for ${JSON.stringify(game.verdict)}`);
+    }
+    if ((await highlighted(page)).length !== 0) fail('a refused game is highlighted');
+    console.log(`    "${sheet}"`);
+  });
+  if (problems.length) fail('console: ' + problems.join('\n'));
+});
+
+test('offline, a table game waits in IndexedDB and is sent once the page is online again, by the online event and at the next visit; a gamepad and a touch start one', async ({page, browser, base, problems}) => {
+  await withTable(async ({url, bot}) => {
+    const address = `${base}/test/index.html?table=${encodeURIComponent(url)}`;
+    await inLanguage(page, ['de-DE']);
+    // The first by a gamepad on a desktop, the second by touch on a phone.
+    for (const [seed, back, by] of [['8', 'online event', 'gamepad'], ['13', 'next visit', 'touch']]) {
+      const demo = execFileSync(bot, ['--seed', seed], {stdio: ['ignore', 'pipe', 'ignore']}).toString();
+      let tab = page;
+      if (back === 'next visit') {
+        await page.goto('about:blank');
+        tab = await browser.newPage();
+        await inLanguage(tab, ['de-DE']);
+        await emulate(tab, {width: 390, height: 844, dpr: 3, touch: true});
+      } else {
+        await withTestPad(tab);
+      }
+      await tab.goto(address);
+      await framesShown(tab, 1);
+      await tab.setOfflineMode(true);
+      await playForTheTable(tab, demo, by);
+      await tab.waitForFunction(() => window.velTableGame.state === 'waiting', {timeout: 20000, polling: 50});
+      const said = await tab.evaluate(() => document.getElementById('vel-message-text').textContent);
+      if (!/wartet auf Verbindung/.test(said)) fail(`${back}: offline the page says "${said}"`);
+      const waiting = (await indexedDbRecords(tab, 'vel-table-outbox')).demos || [];
+      const kept = waiting.length === 1 ? JSON.parse(waiting[0][1]) : {};
+      if (typeof kept.demo !== 'string' || !/^save Level\.sav -$/m.test(kept.demo) || !/^end [0-9]+ /m.test(kept.demo)) {
+        fail(`${back}: the outbox holds ${JSON.stringify(waiting).slice(0, 200)}`);
+      }
+      if (back === 'online event') {
+        await tab.setOfflineMode(false);
+      } else {
+        // Gone with the page; the next visit, online, sends it.
+        await tab.screenshot({path: path.join(out, 'table-phone-waiting.png')});
+        await tab.close();
+        tab = page;
+        await tab.goto(address);
+      }
+      await tab.waitForFunction(() => window.velTableGame && window.velTableGame.state === 'accepted' &&
+        window.velTableGame.tableShownAt !== undefined, {timeout: 60000, polling: 50});
+      const entry = await tab.evaluate(() => window.velTableGame.verdict.entry);
+      const mine = await highlighted(tab);
+      if (mine.length !== 1 || mine[0][1] !== entry.name || mine[0][0] !== String(entry.rank)) {
+        fail(`${back}: the table highlights ${JSON.stringify(mine)} for ${JSON.stringify(entry)}`);
+      }
+      const left = (await indexedDbRecords(tab, 'vel-table-outbox')).demos || [];
+      if (left.length !== 0) fail(`${back}: the outbox still holds ${left.length}`);
+      console.log(`    ${back}: ${entry.name} with ${entry.score} points accepted in place ${entry.rank}`);
+    }
+  });
+  if (problems.filter(p => !/ERR_INTERNET_DISCONNECTED|request failed/.test(p)).length) fail('console: ' + problems.join('\n'));
+});
+
 test('the page players get has no test entries', async ({page, base}) => {
   // The test build's hooks are there, to show that the look finds them.
   const exports = async where => {
@@ -433,7 +788,7 @@ test('the page players get has no test entries', async ({page, base}) => {
   const players = await exports('');
   if (players.length) fail('the page players get exports ' + players.join(', '));
   const tests = await exports('test/');
-  if (tests.join() !== '_vel_test_end_game,_vel_test_state') fail('the test build exports ' + tests.join(', '));
+  if (tests.join() !== '_vel_test_end_game,_vel_test_feed,_vel_test_state') fail('the test build exports ' + tests.join(', '));
 });
 
 // ---- Phones, tablets, touch, gamepads, the name field, offline.
@@ -746,9 +1101,10 @@ test('the site folder holds the page\'s files and nothing else', async () => {
 
 // The page with the browser's language set (navigator.languages).
 async function inLanguage(page, languages) {
+  // Configurable, so that a later call on the same page sets another.
   await page.evaluateOnNewDocument(list => {
-    Object.defineProperty(navigator, 'languages', {get: () => list});
-    Object.defineProperty(navigator, 'language', {get: () => list[0]});
+    Object.defineProperty(navigator, 'languages', {get: () => list, configurable: true});
+    Object.defineProperty(navigator, 'language', {get: () => list[0], configurable: true});
   }, languages);
 }
 
@@ -805,7 +1161,7 @@ test('the controls never lie one over another and are at least 44 px, from 280 t
       const place = await page.evaluate(() => document.getElementById('vel-touch').dataset.place);
       places[place] = (places[place] || 0) + 1;
       const what = `${width} x ${height} (${place})`;
-      if (boxes.length !== 6) fail(`${what}: ${boxes.length} controls shown: ${boxes.map(b => b.name)}`);
+      if (boxes.length !== 7) fail(`${what}: ${boxes.length} controls shown: ${boxes.map(b => b.name)}`);
       for (const [i, a] of boxes.entries()) {
         if (a.w < 44 || a.h < 44) fail(`${what}: ${a.name} is ${a.w} x ${a.h}`);
         if (a.x < 0 || a.y < 0 || a.x + a.w > width || a.y + a.h > height) fail(`${what}: ${a.name} ${JSON.stringify(a)} lies off the page`);
@@ -819,6 +1175,30 @@ test('the controls never lie one over another and are at least 44 px, from 280 t
     }
   }
   console.log(`    ${sizes} sizes, controls ${Object.entries(places).map(([p, n]) => `${p} ${n}`).join(', ')}`);
+  // The table's sheet over it all: its buttons and links the same, on a
+  // small phone, phones both ways, a tablet and a desktop. (The table named
+  // answers nothing: the sheet shows its buttons and the failure.)
+  await page.goto(`${base}/test/index.html?table=${encodeURIComponent('http://127.0.0.1:9')}`);
+  await framesShown(page, 1);
+  for (const [width, height] of [[280, 280], [320, 568], [568, 320], [1024, 768], [1400, 1400]]) {
+    await page.setViewport({width, height});
+    await page.evaluate(() => window.velTable.open());
+    const boxes = await page.evaluate(() => [...document.querySelectorAll('#vel-table button, #vel-table a')]
+      .filter(e => e.offsetParent !== null)
+      .map(e => { const r = e.getBoundingClientRect(); return {name: e.id || e.textContent, x: r.x, y: r.y, w: r.width, h: r.height}; }));
+    const what = `the table at ${width} x ${height}`;
+    if (!boxes.some(b => b.name === 'vel-table-play')) fail(`${what}: no button to play for the table`);
+    for (const [i, a] of boxes.entries()) {
+      if (a.w < 44 || a.h < 44) fail(`${what}: ${a.name} is ${a.w} x ${a.h}`);
+      if (a.x < 0 || a.x + a.w > width) fail(`${what}: ${a.name} ${JSON.stringify(a)} lies off the page`);
+      for (const b of boxes.slice(i + 1)) {
+        if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
+          fail(`${what}: ${a.name} ${JSON.stringify(a)} and ${b.name} ${JSON.stringify(b)} overlap`);
+        }
+      }
+    }
+    await page.evaluate(() => window.velTable.close());
+  }
 });
 
 // The frame the game's line in the test build's state is of.

@@ -424,6 +424,31 @@ GAME_PID=""
 [ "$status" = 0 ] || fail_x "vel.exe --help in a message box exited with $status"
 echo "messages: --version and a bad option on the console, --help in a message box"
 
+# --- A table game sent by vel.exe --submit (WinHTTP) to the native vel-table ---
+
+if [ -x "$NATIVE/vel-table" ] && [ -x "$NATIVE/vel-make-table-game" ]; then
+  # shellcheck source=../support/table_server.sh
+  . "$(dirname "$0")/../support/table_server.sh"
+  TABLE_PORT=$(free_port) || fail_x "no free port for the table"
+  "$NATIVE/vel-table" --listen "127.0.0.1:$TABLE_PORT" --db "sqlite:$WORK/table.sqlite" --workers 1 \
+    >"$WORK/table.log" 2>&1 &
+  TABLE_PID=$!
+  wait_healthy "http://127.0.0.1:$TABLE_PORT" 30 "$TABLE_PID" || fail_x "the table server did not come up"
+  "$NATIVE/vel-make-table-game" --seed 3 --out "$WORK/tisch.demo" 2>/dev/null || fail_x "the bot made no table game"
+  out=$(cd "$WORK" && wine "$GAME/vel.exe" --submit tisch.demo --table "http://127.0.0.1:$TABLE_PORT" 2>&1)
+  status=$?
+  [ "$status" = 0 ] && grep -q "accepted: place 1" <<<"$out" ||
+    fail_x "vel.exe --submit of a table game: \"$out\", status $status"
+  sed '0,/^save Level.sav -$/s//save Level.sav BwAAAA==/' "$WORK/tisch.demo" >"$WORK/gespeichert.demo"
+  err=$(cd "$WORK" && wine "$GAME/vel.exe" --submit gespeichert.demo --table "http://127.0.0.1:$TABLE_PORT" 2>&1 >/dev/null)
+  status=$?
+  [ "$status" = 3 ] && grep -q "rejected: " <<<"$err" ||
+    fail_x "vel.exe --submit of a demo with saves: \"$err\", status $status"
+  kill "$TABLE_PID" 2>/dev/null
+  wait "$TABLE_PID" 2>/dev/null
+  echo "table: vel.exe --submit accepted (0) and refused with the reason (3) by a real vel-table"
+fi
+
 # --- Demos across systems, by names beyond ASCII ---
 
 DEMOS=$WORK/Démos-Ærøskøbing
