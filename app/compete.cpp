@@ -136,8 +136,10 @@ void CompeteSession::drawWords(const std::string& text) {
 }
 
 bool CompeteSession::onKey(bool down, uint32_t virtualKey) {
+  const bool fresh = down && (virtualKey >= held_.size() || !held_.test(virtualKey));
+  if (virtualKey < held_.size()) held_.set(virtualKey, down);
   if (showing_) {
-    if (down) dismissed_ = true;
+    if (fresh) dismissed_ = true;
     return false;
   }
   if (ended_) return false;

@@ -5,6 +5,7 @@
 // verdict until a key.
 #pragma once
 #include <atomic>
+#include <bitset>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -88,6 +89,9 @@ class CompeteSession : public WindowBackend, public FrameObserver, public InputF
   bool closeSent_ = false;
   bool showing_ = false;
   bool dismissed_ = false;
+  // Keys down as of the last message, so that a key held as the game ended
+  // (its auto-repeat keeps coming) does not close the verdict.
+  std::bitset<256> held_;
 
   std::thread sender_;
   std::atomic<bool> stop_{false};

@@ -83,6 +83,8 @@ for round in $(seq 160); do
     ended && break
     keys "$key"
   done
+  # Nor a turn: a fresh press would close the verdict.
+  ended && break
   if [ $((round % 3)) -eq 0 ]; then
     xdotool keyup "$way"
     [ "$way" = Right ] && way=Left || way=Right
@@ -92,7 +94,11 @@ for round in $(seq 160); do
   [ -n "$verdict" ] && break
   game_running || break
 done
+# A key held as the game ends, its auto-repeat coming all the while, does
+# not close the verdict: only a key pressed afresh does.
 xdotool keyup Down keyup Left keyup Right
+xdotool windowfocus "$WINDOW" 2>/dev/null
+xdotool keydown Right
 for _ in $(seq 300); do
   # Read once more after the game is gone: it tells the verdict before it
   # closes.
@@ -109,10 +115,11 @@ case "$verdict" in
   *) fail "the table did not take the game as it was played: $verdict" ;;
 esac
 # The verdict stays over the last picture until a key.
-sleep 1
+sleep 2
 game_running || fail "the verdict did not wait for a key"
 import -window root "$WORK/verdict.png" 2>/dev/null || true
 [ -n "${VEL_SHOTS:-}" ] && cp "$WORK/verdict.png" "$VEL_SHOTS/compete-verdict.png"
+xdotool keyup Right
 keys space
 for _ in $(seq 50); do
   game_running || break
