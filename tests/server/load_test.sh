@@ -65,7 +65,7 @@ wait_healthy "http://127.0.0.1:$PORT" 30 "$SERVER_PID" || fail "the server did n
 
 echo "-- $AT_ONCE submissions at once, $WORKERS verifiers, $BACKEND"
 "$BUILD/vel-table-load" --url "http://127.0.0.1:$PORT" --demos "$WORK/demos" --submissions "$AT_ONCE" \
-  --concurrency "$AT_ONCE" --clients "$AT_ONCE" --get-connections 4 --server-pid "$SERVER_PID" >"$WORK/load.log" 2>&1
+  --concurrency "$AT_ONCE" --clients "$AT_ONCE" --threads "${VEL_LOAD_THREADS:-1}" --get-connections 4 --server-pid "$SERVER_PID" >"$WORK/load.log" 2>&1
 status=$?
 cat "$WORK/load.log"
 [ "$status" -eq 0 ] || fail "the load tool found faults (status $status)"

@@ -3,7 +3,7 @@
 //   vel-table-load --url URL --demos DIR [--submissions N] [--concurrency N]
 //                  [--get-connections N] [--cacert FILE] [--retry SECONDS]
 //                  [--verdicts SECONDS] [--server-pid PID] [--ledger FILE]
-//                  [--clients N]
+//                  [--clients N] [--threads N]
 //
 // Every submission is a different game: the table demos in DIR (made by
 // vel-make-table-game), each with a tap of a letter key added before the
@@ -26,10 +26,23 @@
 // status. --clients N spreads the submissions over N made-up client
 // addresses, named in X-Real-IP as a reverse proxy names them (for a server
 // started with --trust-proxy), so that each client's rate limit holds as it
-// would for N players. Exit status 0 when all held, 1 when not, 2 for a usage mistake.
+// would for N players. --threads N sends the submissions from N threads,
+// each with its own connections and event loop (one by default); the table
+// is always fetched from a thread of its own, so that its times are not
+// those of a loop busy with a thousand submissions.
+//
+// A submission's time runs from the moment its connection is opened (the
+// client really starts it) to the last byte of its answer. Beside it the
+// tool prints where that time went: how long the request waited in this
+// tool before its connection was opened, then curl's own split of it
+// (connect, the request sent, the first byte of the answer, the last), how
+// many were in flight at once at most, and how much CPU this tool and the
+// server used meanwhile; a client that is itself the floor shows there.
+// Exit status 0 when all held, 1 when not, 2 for a usage mistake.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,10 +58,12 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -69,13 +84,15 @@ struct Options {
   long serverPid = 0;
   std::string ledger;
   int clients = 0;
+  int threads = 1;
 };
 
 int usage(const std::string& why) {
   std::fprintf(stderr,
                "vel-table-load: %s\nusage: vel-table-load --url URL --demos DIR [--submissions N] "
                "[--concurrency N] [--get-connections N] [--cacert FILE] [--retry SECONDS] "
-               "[--verdicts SECONDS] [--server-pid PID] [--ledger FILE] [--clients N]\n",
+               "[--verdicts SECONDS] [--server-pid PID] [--ledger FILE] [--clients N] "
+               "[--threads N]\n",
                why.c_str());
   return 2;
 }
@@ -144,20 +161,27 @@ struct Stats {
 struct Request {
   enum class Kind { Submit, Table, Poll } kind = Kind::Submit;
   int index = 0;  // the submission's, or the polled id's place
-  std::string body;
   std::string answer;
   std::string retryAfter;
-  Clock::time_point started;
+  Clock::time_point added;  // handed to curl
+  // Its connection opened: the moment the client really starts it. Not set
+  // when curl reuses a connection; the request starts when it is handed over.
+  std::optional<Clock::time_point> opened;
+  std::optional<Clock::time_point> lastByte;  // the answer's, as read
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
 };
 
 size_t keepBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Request*>(user)->answer.append(data, size * count);
+  auto* request = static_cast<Request*>(user);
+  request->answer.append(data, size * count);
+  request->lastByte = Clock::now();
   return size * count;
 }
 
 size_t keepHeader(char* data, size_t size, size_t count, void* user) {
+  auto* request = static_cast<Request*>(user);
+  request->lastByte = Clock::now();  // an answer without a body ends here
   const std::string line(data, size * count);
   constexpr std::string_view kName = "retry-after:";
   if (line.size() > kName.size()) {
@@ -167,10 +191,63 @@ size_t keepHeader(char* data, size_t size, size_t count, void* user) {
       std::string value = line.substr(kName.size());
       value.erase(0, value.find_first_not_of(" \t"));
       value.erase(value.find_last_not_of(" \t\r\n") + 1);
-      static_cast<Request*>(user)->retryAfter = value;
+      request->retryAfter = value;
     }
   }
   return size * count;
+}
+
+curl_socket_t openSocket(void* user, curlsocktype /*purpose*/, curl_sockaddr* address) {
+  auto* request = static_cast<Request*>(user);
+  if (!request->opened) request->opened = Clock::now();
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double percentileOf(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
+  return values[std::min(rank, values.size() - 1)];
+}
+
+// Where one answered submission's time went.
+struct Timing {
+  long status = 0;
+  Clock::time_point opened;
+  Clock::time_point lastByte;
+  double inTool = 0;     // handed to curl, until its connection opened
+  double connect = 0;    // curl: the connection made
+  double firstByte = 0;  // curl: the request sent, until the answer's first byte
+  double rest = 0;       // curl: the first byte of the answer to the last
+};
+
+// CPU time in seconds: this thread's, or a process's (its own threads, not
+// the children it forked).
+double threadCpuSeconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(in, text);
+  // The name in parentheses may hold spaces: count the fields after it.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // What the sampler saw of the server's verifier processes.
@@ -244,62 +321,89 @@ void sampleChildren(long pid, Children& seen) {
   }
 }
 
-class Load {
+struct Submission {
+  std::string id;
+  long firstStatus = 0;
+  std::string verdict;  // accepted or rejected, once seen
+  std::string reason;
+};
+
+// What every thread of a run shares. Each submission belongs to one thread.
+struct Shared {
+  const Options& options;
+  const std::vector<std::string>& bodies;
+  std::vector<Submission>& submissions;
+  // 0 while submitting, 1 while waiting for the verdicts, 2 once done.
+  std::atomic<int> phase{0};
+};
+
+// One thread's requests: its own curl multi handle, its own connections.
+class Lane {
  public:
-  explicit Load(const Options& options) : options_(options) {
+  Lane(Shared& shared, int concurrency)
+      : shared_(shared), options_(shared.options), concurrency_(concurrency) {
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS,
-                      static_cast<long>(options.concurrency + options.getConnections + 16));
+                      static_cast<long>(concurrency + options_.getConnections + 16));
   }
-  ~Load() { curl_multi_cleanup(multi_); }
-  Load(const Load&) = delete;
-  Load& operator=(const Load&) = delete;
+  ~Lane() {
+    for (auto& [easy, request] : active_) {
+      curl_multi_remove_handle(multi_, easy);
+      curl_easy_cleanup(easy);
+      curl_slist_free_all(request->headers);
+    }
+    curl_multi_cleanup(multi_);
+  }
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
 
-  int run(const std::vector<std::string>& demos);
+  // Sends the submissions at these places, all at once up to the lane's
+  // concurrency, and again after a 429, a 503 or no answer while --retry
+  // allows.
+  void submit(const std::vector<int>& indices, Clock::time_point begun);
+  // Asks for the verdict of each of its submissions that got a 2xx.
+  void verdicts(const std::vector<int>& indices);
+  // Fetches the table over and over until the run is done.
+  void tables();
+
+  Stats submitStats;
+  Stats tableStats;
+  Stats tableWhileVerifying;
+  std::vector<Timing> timings;
+  std::vector<std::string> faults;
+  std::map<std::string, int> reasons;
+  double cpuSeconds = 0;  // this lane's thread, while submitting
 
  private:
-  struct Submission {
-    std::string id;
-    long firstStatus = 0;
-    std::string verdict;  // accepted or rejected, once seen
-    std::string reason;
-  };
-
   void start(std::unique_ptr<Request> request, const std::string& path);
   void finished(Request& request, CURLcode code, long status);
   void pump();
+  void poll(size_t index);
 
+  Shared& shared_;
   const Options& options_;
+  int concurrency_;
   CURLM* multi_ = nullptr;
-  std::vector<std::unique_ptr<Request>> active_;
-  std::vector<std::string> bodies_;
-  std::vector<Submission> submissions_;
+  std::unordered_map<CURL*, std::unique_ptr<Request>> active_;
   // Submissions waiting to be sent again, and when.
   std::multimap<Clock::time_point, int> again_;
   std::deque<size_t> polls_;
-  bool fetchTable_ = false;
-  bool polling_ = false;
   int submitting_ = 0;
   int tables_ = 0;
-  int polls_active_ = 0;
-  Clock::time_point begun_;
-  Stats submitStats_;
-  Stats tableStats_;
-  Stats tableWhileVerifying_;
-  std::vector<std::string> faults_;
-  std::map<std::string, int> reasons_;
+  int pollsActive_ = 0;
 };
 
-void Load::start(std::unique_ptr<Request> request, const std::string& path) {
+void Lane::start(std::unique_ptr<Request> request, const std::string& path) {
   CURL* easy = curl_easy_init();
   request->easy = easy;
-  request->started = Clock::now();
   const std::string url = options_.url + path;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keepBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, keepHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, request.get());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, 60L);
@@ -316,35 +420,38 @@ void Load::start(std::unique_ptr<Request> request, const std::string& path) {
                                   std::to_string(client & 255);
       request->headers = curl_slist_append(request->headers, address.c_str());
     }
+    const std::string& body = shared_.bodies[static_cast<size_t>(request->index)];
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   }
+  request->added = Clock::now();
   curl_multi_add_handle(multi_, easy);
-  active_.push_back(std::move(request));
+  active_.emplace(easy, std::move(request));
 }
 
-void Load::finished(Request& request, CURLcode code, long status) {
-  const double ms = secondsSince(request.started) * 1000;
+void Lane::finished(Request& request, CURLcode code, long status) {
   const bool answered = code == CURLE_OK && status > 0;
+  const Clock::time_point from = request.opened.value_or(request.added);
+  const double took = ms(request.lastByte.value_or(Clock::now()) - from);
   if (request.kind == Request::Kind::Table) {
     --tables_;
-    Stats& stats = polling_ ? tableWhileVerifying_ : tableStats_;
+    Stats& stats = shared_.phase.load() == 0 ? tableStats : tableWhileVerifying;
     if (!answered) {
       ++stats.noAnswer;
       if (options_.retrySeconds <= 0) {
-        faults_.push_back("GET /api/v1/table got no answer: " +
-                          std::string(curl_easy_strerror(code)));
+        faults.push_back("GET /api/v1/table got no answer: " +
+                         std::string(curl_easy_strerror(code)));
       }
     } else {
-      stats.add(status, ms);
-      if (status != 200) faults_.push_back("GET /api/v1/table: " + std::to_string(status));
+      stats.add(status, took);
+      if (status != 200) faults.push_back("GET /api/v1/table: " + std::to_string(status));
     }
     return;
   }
   if (request.kind == Request::Kind::Poll) {
-    --polls_active_;
-    Submission& s = submissions_[static_cast<size_t>(request.index)];
+    --pollsActive_;
+    Submission& s = shared_.submissions[static_cast<size_t>(request.index)];
     std::string verdict;
     if (answered && status == 200) {
       const json answer = json::parse(request.answer, nullptr, false);
@@ -355,17 +462,17 @@ void Load::finished(Request& request, CURLcode code, long status) {
         }
       }
     } else if (answered && status == 404) {
-      faults_.push_back("submission " + s.id + " was answered " + std::to_string(s.firstStatus) +
-                        " but is gone");
+      faults.push_back("submission " + s.id + " was answered " + std::to_string(s.firstStatus) +
+                       " but is gone");
       return;
     }
     if (verdict == "accepted" || verdict == "rejected") {
       if (!s.verdict.empty() && s.verdict != verdict) {
-        faults_.push_back("submission " + s.id + " was " + s.verdict + ", now " + verdict);
+        faults.push_back("submission " + s.id + " was " + s.verdict + ", now " + verdict);
       }
       if (s.verdict.empty()) {
         s.verdict = verdict;
-        ++reasons_[verdict == "accepted" ? "accepted" : "rejected: " + s.reason];
+        ++reasons[verdict == "accepted" ? "accepted" : "rejected: " + s.reason];
       }
       return;
     }
@@ -376,26 +483,47 @@ void Load::finished(Request& request, CURLcode code, long status) {
   --submitting_;
   const int index = request.index;
   if (!answered) {
-    ++submitStats_.noAnswer;
+    ++submitStats.noAnswer;
     if (options_.retrySeconds > 0) {
       again_.emplace(Clock::now() + std::chrono::milliseconds(250), index);
     } else {
-      faults_.push_back("POST got no answer: " + std::string(curl_easy_strerror(code)));
+      faults.push_back("POST got no answer: " + std::string(curl_easy_strerror(code)));
     }
     return;
   }
-  submitStats_.add(status, ms);
+  submitStats.add(status, took);
+  // curl's split, in microseconds from its start of the transfer.
+  curl_off_t lookup = 0;
+  curl_off_t connected = 0;
+  curl_off_t pretransfer = 0;
+  curl_off_t firstByte = 0;
+  curl_off_t total = 0;
+  curl_easy_getinfo(request.easy, CURLINFO_NAMELOOKUP_TIME_T, &lookup);
+  curl_easy_getinfo(request.easy, CURLINFO_CONNECT_TIME_T, &connected);
+  curl_easy_getinfo(request.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  curl_easy_getinfo(request.easy, CURLINFO_STARTTRANSFER_TIME_T, &firstByte);
+  curl_easy_getinfo(request.easy, CURLINFO_TOTAL_TIME_T, &total);
+  Timing timing;
+  timing.status = status;
+  timing.opened = from;
+  timing.lastByte = request.lastByte.value_or(Clock::now());
+  timing.inTool = ms(from - request.added);
+  // A reused connection has no connect of its own.
+  timing.connect = static_cast<double>(std::max<curl_off_t>(connected - lookup, 0)) / 1000;
+  timing.firstByte = static_cast<double>(std::max<curl_off_t>(firstByte - pretransfer, 0)) / 1000;
+  timing.rest = static_cast<double>(std::max<curl_off_t>(total - firstByte, 0)) / 1000;
+  timings.push_back(timing);
   if (status == 200 || status == 202) {
     const json answer = json::parse(request.answer, nullptr, false);
     if (!answer.is_object() || !answer.contains("id")) {
-      faults_.push_back("a " + std::to_string(status) + " without an id: " + request.answer);
+      faults.push_back("a " + std::to_string(status) + " without an id: " + request.answer);
       return;
     }
-    Submission& s = submissions_[static_cast<size_t>(index)];
+    Submission& s = shared_.submissions[static_cast<size_t>(index)];
     const std::string id =
         answer["id"].is_string() ? answer["id"].get<std::string>() : answer["id"].dump();
     if (!s.id.empty() && s.id != id) {
-      faults_.push_back("the same demo got two ids: " + s.id + " and " + id);
+      faults.push_back("the same demo got two ids: " + s.id + " and " + id);
     }
     if (s.id.empty()) {
       s.id = id;
@@ -405,7 +533,7 @@ void Load::finished(Request& request, CURLcode code, long status) {
   }
   if (status == 429 || status == 503) {
     if (request.retryAfter.empty()) {
-      faults_.push_back(std::to_string(status) + " without Retry-After");
+      faults.push_back(std::to_string(status) + " without Retry-After");
       return;
     }
     if (options_.retrySeconds > 0) {
@@ -415,11 +543,11 @@ void Load::finished(Request& request, CURLcode code, long status) {
     }
     return;
   }
-  faults_.push_back("POST answered " + std::to_string(status) + ": " +
-                    request.answer.substr(0, 200));
+  faults.push_back("POST answered " + std::to_string(status) + ": " +
+                   request.answer.substr(0, 200));
 }
 
-void Load::pump() {
+void Lane::pump() {
   int running = 0;
   curl_multi_perform(multi_, &running);
   CURLMsg* message = nullptr;
@@ -427,139 +555,279 @@ void Load::pump() {
   while ((message = curl_multi_info_read(multi_, &left)) != nullptr) {
     if (message->msg != CURLMSG_DONE) continue;
     CURL* easy = message->easy_handle;
-    Request* request = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
+    const CURLcode result = message->data.result;
+    const auto it = active_.find(easy);
+    if (it == active_.end()) continue;
+    std::unique_ptr<Request> request = std::move(it->second);
+    active_.erase(it);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    finished(*request, message->data.result, status);
+    finished(*request, result, status);
     curl_multi_remove_handle(multi_, easy);
     curl_easy_cleanup(easy);
     curl_slist_free_all(request->headers);
-    active_.erase(std::find_if(active_.begin(), active_.end(),
-                               [&](const auto& r) { return r.get() == request; }));
-  }
-  while (fetchTable_ && tables_ < options_.getConnections) {
-    auto request = std::make_unique<Request>();
-    request->kind = Request::Kind::Table;
-    ++tables_;
-    start(std::move(request), "/api/v1/table?limit=100");
   }
   curl_multi_poll(multi_, nullptr, 0, 5, nullptr);
 }
 
+void Lane::submit(const std::vector<int>& indices, Clock::time_point begun) {
+  const double cpuFrom = threadCpuSeconds();
+  std::deque<int> waiting(indices.begin(), indices.end());
+  const auto sendNext = [&](int index) {
+    auto request = std::make_unique<Request>();
+    request->kind = Request::Kind::Submit;
+    request->index = index;
+    ++submitting_;
+    start(std::move(request), "/api/v1/submissions");
+  };
+  while (!waiting.empty() || submitting_ > 0 || !again_.empty()) {
+    while (!waiting.empty() && submitting_ < concurrency_) {
+      sendNext(waiting.front());
+      waiting.pop_front();
+    }
+    if (secondsSince(begun) > options_.retrySeconds && submitting_ == 0 && waiting.empty()) {
+      break;  // past the time for sending again
+    }
+    while (!again_.empty() && again_.begin()->first <= Clock::now() && submitting_ < concurrency_) {
+      if (secondsSince(begun) <= options_.retrySeconds) sendNext(again_.begin()->second);
+      again_.erase(again_.begin());
+    }
+    pump();
+  }
+  cpuSeconds = threadCpuSeconds() - cpuFrom;
+}
+
+void Lane::poll(size_t index) {
+  auto request = std::make_unique<Request>();
+  request->kind = Request::Kind::Poll;
+  request->index = static_cast<int>(index);
+  ++pollsActive_;
+  start(std::move(request), "/api/v1/submissions/" + shared_.submissions[index].id);
+}
+
+void Lane::verdicts(const std::vector<int>& indices) {
+  // Every submission that got a 2xx must reach its verdict, and keep it.
+  for (const int i : indices) {
+    if (!shared_.submissions[static_cast<size_t>(i)].id.empty()) {
+      polls_.push_back(static_cast<size_t>(i));
+    }
+  }
+  const Clock::time_point waitFrom = Clock::now();
+  auto lastRound = Clock::now();
+  std::set<size_t> seenThisRound;
+  while ((!polls_.empty() || pollsActive_ > 0) &&
+         secondsSince(waitFrom) < options_.verdictSeconds) {
+    // Each one left is asked again at most every 200 ms.
+    if (secondsSince(lastRound) > 0.2) {
+      seenThisRound.clear();
+      lastRound = Clock::now();
+    }
+    while (!polls_.empty() && pollsActive_ < 16 && seenThisRound.count(polls_.front()) == 0) {
+      const size_t i = polls_.front();
+      polls_.pop_front();
+      seenThisRound.insert(i);
+      poll(i);
+    }
+    pump();
+  }
+  polls_.clear();
+  // Once more for all: a verdict never changes.
+  for (const int i : indices) {
+    if (!shared_.submissions[static_cast<size_t>(i)].verdict.empty()) {
+      polls_.push_back(static_cast<size_t>(i));
+    }
+  }
+  while (!polls_.empty() || pollsActive_ > 0) {
+    while (!polls_.empty() && pollsActive_ < 16) {
+      const size_t i = polls_.front();
+      polls_.pop_front();
+      poll(i);
+    }
+    pump();
+  }
+  while (!active_.empty()) pump();
+}
+
+void Lane::tables() {
+  while (shared_.phase.load() < 2) {
+    while (tables_ < options_.getConnections) {
+      auto request = std::make_unique<Request>();
+      request->kind = Request::Kind::Table;
+      ++tables_;
+      start(std::move(request), "/api/v1/table?limit=100");
+    }
+    pump();
+  }
+  while (!active_.empty()) pump();
+}
+
+// The most requests in flight at one moment, each from its connection's
+// opening to the last byte of its answer.
+size_t mostAtOnce(const std::vector<Timing>& timings) {
+  std::vector<std::pair<Clock::time_point, int>> events;
+  events.reserve(timings.size() * 2);
+  for (const Timing& t : timings) {
+    events.emplace_back(t.opened, 1);
+    events.emplace_back(t.lastByte, -1);
+  }
+  // An answer that ends as another starts is no longer in flight.
+  std::sort(events.begin(), events.end());
+  int now = 0;
+  int most = 0;
+  for (const auto& event : events) {
+    now += event.second;
+    most = std::max(most, now);
+  }
+  return static_cast<size_t>(most);
+}
+
+void printSplit(const char* what, const std::vector<Timing>& timings) {
+  if (timings.empty()) return;
+  const auto column = [&](double Timing::*field) {
+    std::vector<double> values;
+    values.reserve(timings.size());
+    for (const Timing& t : timings) values.push_back(t.*field);
+    return std::make_pair(percentileOf(values, 0.5), percentileOf(values, 0.99));
+  };
+  const auto [toolP50, toolP99] = column(&Timing::inTool);
+  const auto [connectP50, connectP99] = column(&Timing::connect);
+  const auto [firstP50, firstP99] = column(&Timing::firstByte);
+  const auto [restP50, restP99] = column(&Timing::rest);
+  std::printf(
+      "  %s (%zu), ms p50/p99: waiting in this tool %.1f/%.1f; then connect %.1f/%.1f, "
+      "request sent to first byte %.1f/%.1f, first byte to last %.1f/%.1f\n",
+      what, timings.size(), toolP50, toolP99, connectP50, connectP99, firstP50, firstP99, restP50,
+      restP99);
+}
+
+class Load {
+ public:
+  explicit Load(const Options& options) : options_(options) {}
+  int run(const std::vector<std::string>& demos);
+
+ private:
+  const Options& options_;
+};
+
 int Load::run(const std::vector<std::string>& demos) {
   const int n = options_.submissions;
-  submissions_.resize(static_cast<size_t>(n));
-  bodies_.reserve(static_cast<size_t>(n));
+  std::vector<Submission> submissions(static_cast<size_t>(n));
+  std::vector<std::string> bodies;
+  bodies.reserve(static_cast<size_t>(n));
   const int bases = static_cast<int>(demos.size());
   for (int i = 0; i < n; ++i) {
-    bodies_.push_back(variant(demos[static_cast<size_t>(i % bases)], i / bases));
+    bodies.push_back(variant(demos[static_cast<size_t>(i % bases)], i / bases));
   }
+  Shared shared{options_, bodies, submissions};
+
+  // The submissions dealt out to the threads in turn, the concurrency
+  // shared among them.
+  const int threads = std::min(options_.threads, n);
+  std::vector<std::vector<int>> share(static_cast<size_t>(threads));
+  for (int i = 0; i < n; ++i) share[static_cast<size_t>(i % threads)].push_back(i);
+  std::vector<std::unique_ptr<Lane>> lanes;
+  for (int k = 0; k < threads; ++k) {
+    const int concurrency = std::max(1, (options_.concurrency + threads - 1 - k) / threads);
+    lanes.push_back(std::make_unique<Lane>(shared, concurrency));
+  }
+  Lane tableLane(shared, 0);
 
   Children children;
   std::thread sampler;
   if (options_.serverPid > 0) {
     sampler = std::thread(sampleChildren, options_.serverPid, std::ref(children));
   }
+  const double serverCpuFrom = options_.serverPid > 0 ? processCpuSeconds(options_.serverPid) : 0;
 
   // Every submission at once, up to the concurrency; the table fetched
-  // alongside for as long as submissions are on their way.
-  begun_ = Clock::now();
-  fetchTable_ = options_.getConnections > 0;
-  std::deque<int> waiting;
-  for (int i = 0; i < n; ++i) waiting.push_back(i);
-  const auto sendNext = [&](int index) {
-    auto request = std::make_unique<Request>();
-    request->kind = Request::Kind::Submit;
-    request->index = index;
-    request->body = bodies_[static_cast<size_t>(index)];
-    ++submitting_;
-    start(std::move(request), "/api/v1/submissions");
-  };
-  while (!waiting.empty() || submitting_ > 0 || !again_.empty()) {
-    while (!waiting.empty() && submitting_ < options_.concurrency) {
-      sendNext(waiting.front());
-      waiting.pop_front();
+  // alongside for as long as the run lasts.
+  const Clock::time_point begun = Clock::now();
+  std::thread tableThread;
+  if (options_.getConnections > 0) tableThread = std::thread([&] { tableLane.tables(); });
+  {
+    std::vector<std::thread> sending;
+    for (int k = 0; k < threads; ++k) {
+      sending.emplace_back(
+          [&, k] { lanes[static_cast<size_t>(k)]->submit(share[static_cast<size_t>(k)], begun); });
     }
-    if (secondsSince(begun_) > options_.retrySeconds && submitting_ == 0 && waiting.empty()) {
-      break;  // past the time for sending again
-    }
-    while (!again_.empty() && again_.begin()->first <= Clock::now() &&
-           submitting_ < options_.concurrency) {
-      if (secondsSince(begun_) <= options_.retrySeconds) sendNext(again_.begin()->second);
-      again_.erase(again_.begin());
-    }
-    pump();
+    for (std::thread& thread : sending) thread.join();
   }
-  const double submitSeconds = secondsSince(begun_);
+  const double submitSeconds = secondsSince(begun);
+  const double serverCpu =
+      options_.serverPid > 0 ? processCpuSeconds(options_.serverPid) - serverCpuFrom : 0;
 
   int answered = 0;
-  for (const Submission& s : submissions_) answered += s.id.empty() ? 0 : 1;
+  for (const Submission& s : submissions) answered += s.id.empty() ? 0 : 1;
   if (options_.verdictSeconds > 0) {
-    // Every submission that got a 2xx must reach its verdict, and keep it.
-    polling_ = true;
-    for (size_t i = 0; i < submissions_.size(); ++i) {
-      if (!submissions_[i].id.empty()) polls_.push_back(i);
+    shared.phase = 1;
+    std::vector<std::thread> polling;
+    for (int k = 0; k < threads; ++k) {
+      polling.emplace_back(
+          [&, k] { lanes[static_cast<size_t>(k)]->verdicts(share[static_cast<size_t>(k)]); });
     }
-    const Clock::time_point waitFrom = Clock::now();
-    auto lastRound = Clock::now();
-    std::set<size_t> seenThisRound;
-    while ((!polls_.empty() || polls_active_ > 0) &&
-           secondsSince(waitFrom) < options_.verdictSeconds) {
-      // Each one left is asked again at most every 200 ms.
-      if (secondsSince(lastRound) > 0.2) {
-        seenThisRound.clear();
-        lastRound = Clock::now();
-      }
-      while (!polls_.empty() && polls_active_ < 16 && seenThisRound.count(polls_.front()) == 0) {
-        const size_t i = polls_.front();
-        polls_.pop_front();
-        seenThisRound.insert(i);
-        auto request = std::make_unique<Request>();
-        request->kind = Request::Kind::Poll;
-        request->index = static_cast<int>(i);
-        ++polls_active_;
-        start(std::move(request), "/api/v1/submissions/" + submissions_[i].id);
-      }
-      pump();
-    }
-    // Once more for all: a verdict never changes.
-    for (size_t i = 0; i < submissions_.size(); ++i) {
-      if (!submissions_[i].verdict.empty()) polls_.push_back(i);
-    }
-    while (!polls_.empty() || polls_active_ > 0) {
-      while (!polls_.empty() && polls_active_ < 16) {
-        const size_t i = polls_.front();
-        polls_.pop_front();
-        auto request = std::make_unique<Request>();
-        request->kind = Request::Kind::Poll;
-        request->index = static_cast<int>(i);
-        ++polls_active_;
-        start(std::move(request), "/api/v1/submissions/" + submissions_[i].id);
-      }
-      pump();
-    }
+    for (std::thread& thread : polling) thread.join();
   }
-  fetchTable_ = false;
-  while (!active_.empty()) pump();
-  const double totalSeconds = secondsSince(begun_);
+  shared.phase = 2;
+  if (tableThread.joinable()) tableThread.join();
+  const double totalSeconds = secondsSince(begun);
   children.stop = true;
   if (sampler.joinable()) sampler.join();
 
-  submitStats_.print("POST /api/v1/submissions");
-  tableStats_.print("GET /api/v1/table while submitting");
-  if (options_.verdictSeconds > 0) tableWhileVerifying_.print("GET /api/v1/table while verifying");
+  Stats submitStats;
+  std::vector<Timing> timings;
+  std::vector<std::string> faults;
+  std::map<std::string, int> reasons;
+  double toolCpu = 0;
+  for (const auto& lane : lanes) {
+    submitStats.ms.insert(submitStats.ms.end(), lane->submitStats.ms.begin(),
+                          lane->submitStats.ms.end());
+    for (const auto& [status, count] : lane->submitStats.statuses) {
+      submitStats.statuses[status] += count;
+    }
+    submitStats.noAnswer += lane->submitStats.noAnswer;
+    timings.insert(timings.end(), lane->timings.begin(), lane->timings.end());
+    faults.insert(faults.end(), lane->faults.begin(), lane->faults.end());
+    for (const auto& [what, count] : lane->reasons) reasons[what] += count;
+    toolCpu += lane->cpuSeconds;
+  }
+  faults.insert(faults.end(), tableLane.faults.begin(), tableLane.faults.end());
+
+  submitStats.print("POST /api/v1/submissions");
+  tableLane.tableStats.print("GET /api/v1/table while submitting");
+  if (options_.verdictSeconds > 0) {
+    tableLane.tableWhileVerifying.print("GET /api/v1/table while verifying");
+  }
   std::printf("submissions: %d sent, %d with a 2xx, in %.1f s\n", n, answered, submitSeconds);
+  if (!timings.empty()) {
+    // Each from its connection's opening to the last byte of its answer.
+    Clock::time_point first = timings.front().opened;
+    Clock::time_point last = first;
+    for (const Timing& t : timings) {
+      first = std::min(first, t.opened);
+      last = std::max(last, t.opened);
+    }
+    std::printf(
+        "where the time went: %zu in flight at once at most, their connections opened within "
+        "%.1f ms; %d sending threads used %.2f s of CPU while submitting",
+        mostAtOnce(timings), ms(last - first), threads, toolCpu);
+    if (options_.serverPid > 0) std::printf(", the server %.2f s", serverCpu);
+    std::printf("\n");
+    std::vector<Timing> accepted;
+    std::vector<Timing> refused;
+    for (const Timing& t : timings) (t.status < 300 ? accepted : refused).push_back(t);
+    printSplit("2xx", accepted);
+    printSplit("4xx/5xx", refused);
+  }
   if (options_.verdictSeconds > 0) {
     int verdicts = 0;
-    for (const Submission& s : submissions_) verdicts += s.verdict.empty() ? 0 : 1;
+    for (const Submission& s : submissions) verdicts += s.verdict.empty() ? 0 : 1;
     std::printf("verdicts: %d of %d, all in %.1f s after the first submission", verdicts, answered,
                 totalSeconds);
-    for (const auto& [what, count] : reasons_) std::printf("; %d %s", count, what.c_str());
+    for (const auto& [what, count] : reasons) std::printf("; %d %s", count, what.c_str());
     std::printf("\n");
-    for (const Submission& s : submissions_) {
+    for (const Submission& s : submissions) {
       if (!s.id.empty() && s.verdict.empty()) {
-        faults_.push_back("submission " + s.id + " has no verdict");
+        faults.push_back("submission " + s.id + " has no verdict");
       }
     }
   }
@@ -574,16 +842,16 @@ int Load::run(const std::vector<std::string>& demos) {
   }
   if (!options_.ledger.empty()) {
     std::ofstream ledger(options_.ledger);
-    for (size_t i = 0; i < submissions_.size(); ++i) {
-      const Submission& s = submissions_[i];
+    for (size_t i = 0; i < submissions.size(); ++i) {
+      const Submission& s = submissions[i];
       if (!s.id.empty()) ledger << i << '\t' << s.id << '\t' << s.firstStatus << '\n';
     }
   }
-  for (size_t i = 0; i < faults_.size() && i < 20; ++i) {
-    std::printf("FAULT: %s\n", faults_[i].c_str());
+  for (size_t i = 0; i < faults.size() && i < 20; ++i) {
+    std::printf("FAULT: %s\n", faults[i].c_str());
   }
-  if (faults_.size() > 20) std::printf("FAULT: ... %zu in all\n", faults_.size());
-  return faults_.empty() ? 0 : 1;
+  if (faults.size() > 20) std::printf("FAULT: ... %zu in all\n", faults.size());
+  return faults.empty() ? 0 : 1;
 }
 
 int run(int argc, char** argv) {
@@ -619,6 +887,8 @@ int run(int argc, char** argv) {
       options.verdictSeconds = n;
     } else if (arg == "--clients" && number(0, 1e6, n)) {
       options.clients = static_cast<int>(n);
+    } else if (arg == "--threads" && number(1, 64, n)) {
+      options.threads = static_cast<int>(n);
     } else if (arg == "--server-pid" && number(1, 1e9, n)) {
       options.serverPid = static_cast<long>(n);
     } else {
