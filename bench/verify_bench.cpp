@@ -20,15 +20,22 @@ namespace {
 
 constexpr double kLongGameFrames = 9000;
 
-const Submission& tableGame() {
-  static const Submission submission = [] {
+const std::string& tableGameText() {
+  static const std::string text = [] {
     std::ifstream in(std::filesystem::path(VEL_FIXTURES) / "table" / "long-game.demo",
                      std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }();
+  return text;
+}
+
+const Submission& tableGame() {
+  static const Submission submission = [] {
     Submission s;
     Problem problem;
-    if (!checkSubmission(text.str(), s, problem)) s = Submission{};
+    if (!checkSubmission(tableGameText(), s, problem)) s = Submission{};
     return s;
   }();
   return submission;
@@ -60,6 +67,30 @@ void VerifyTableGame(benchmark::State& state) {
 }
 // Timed on the process's CPU clock: games per second of one core's time.
 BENCHMARK(VerifyTableGame)->Unit(benchmark::kMillisecond);
+
+// What the server does with a submission's body before it is stored: the
+// text normalised, parsed and checked as a table game, and hashed. It runs
+// on the server's HTTP threads for every submission taken in, so it is most
+// of the server's own CPU in a burst.
+void CheckSubmission(benchmark::State& state) {
+  const std::string& text = tableGameText();
+  if (text.empty()) {
+    state.SkipWithError("the fixture game is missing");
+    return;
+  }
+  for (auto _ : state) {
+    Submission submission;
+    Problem problem;
+    if (!checkSubmission(text, submission, problem)) {
+      state.SkipWithError(problem.detail.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(submission.demoHash);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(CheckSubmission)->Unit(benchmark::kMicrosecond);
 
 // In a child held to the limits, as the server runs it: the fork and the
 // child's start-up included. The work is the child's, so the time is the
