@@ -51,6 +51,10 @@ before it counts, and the table shows what the replayed game produced.
   --lease SECONDS      how long a verifier holds a job before another may take
                        it (default 300)
   --max-connections N  connections served at once (default 1000)
+  --max-intake N       submissions taken in at once (their bodies arriving,
+                       checked, stored); one more is refused at once with 503
+                       and Retry-After: 1, before its body is read (default
+                       128: about what two cores check within 100 ms)
   --client-timeout SECONDS
                        drop a connection silent this long (default 15)
   --trust-proxy        behind a reverse proxy on this machine: rate limits
@@ -192,6 +196,11 @@ int main(int argc, char** argv) {
         return usageError("--max-connections needs a number");
       }
       http.maxConnections = static_cast<unsigned>(n);
+    } else if (option == "--max-intake") {
+      if (!value(text) || !number(text, 1, 100000, n)) {
+        return usageError("--max-intake needs a number from 1 to 100000");
+      }
+      http.maxPendingSubmissions = static_cast<unsigned>(n);
     } else if (option == "--client-timeout") {
       if (!value(text) || !number(text, 1, 3600, n)) {
         return usageError("--client-timeout needs a number of seconds");

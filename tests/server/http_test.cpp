@@ -2,11 +2,13 @@
 // (a length, the body's size as it arrives, the client's allowance, the
 // queue's room), the answers' form, the page's files, and CORS.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "server/databases.h"
 #include "server/table_process.h"
@@ -162,6 +164,39 @@ TEST(TableHttp, LetsOnlyTheNamedOriginCallTheApi) {
                     {"Origin: https://vel.example", "Access-Control-Request-Method: DELETE"});
   EXPECT_EQ(preflight.status, 204);
   EXPECT_NE(preflight.header("access-control-allow-methods").find("DELETE"), std::string::npos);
+}
+
+// Past --max-intake submissions being taken in, one more is refused at once
+// with 503 and Retry-After, before its body is read; once the one in hand
+// is done, the next is taken in again.
+TEST(TableHttp, TakesInOnlyAsManySubmissionsAtOnceAsAllowed) {
+  FreshDatabase database(table::Dialect::kSqlite);
+  const TableProcess table(VEL_TABLE, database.url(),
+                           {"--max-intake", "1", "--rate-limit", "0", "--workers", "0"});
+  ASSERT_TRUE(table.running());
+  // One whose body is still on its way holds the only place.
+  const int slow = table.open();
+  ASSERT_TRUE(table.sendText(slow,
+                             "POST /api/v1/submissions HTTP/1.1\r\nHost: x\r\n"
+                             "Content-Type: text/plain\r\nContent-Length: 100\r\n\r\nde"));
+  // Its headers reach the server in their own time: ask until it counts them.
+  const auto until = [&](int status) {
+    HttpReply reply;
+    for (int i = 0; i < 200; ++i) {
+      reply = table.request("POST", "/api/v1/submissions", "x\n");
+      if (reply.status == status) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return reply;
+  };
+  const HttpReply refused = until(503);
+  expectProblem(refused, 503);
+  EXPECT_EQ(refused.header("retry-after"), "1");
+  EXPECT_NE(refused.body.find("too many submissions at once"), std::string::npos) << refused.body;
+  // The slow one gone, the place is free: the next is checked (and refused
+  // as no demo, which shows it was taken in).
+  ::close(slow);
+  expectProblem(until(422), 422);
 }
 
 // A client that sends half a request and then nothing is dropped, and no
