@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <unordered_map>
 
 namespace vel::table {
 
@@ -29,22 +30,29 @@ class SqliteConnection final : public Connection {
     run("PRAGMA synchronous=FULL", {});
     run("PRAGMA foreign_keys=ON", {});
   }
-  ~SqliteConnection() override { sqlite3_close(db_); }
+  ~SqliteConnection() override {
+    for (const auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    sqlite3_close(db_);
+  }
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
   Dialect dialect() const override { return Dialect::kSqlite; }
 
   std::vector<Row> run(const std::string& sql, const std::vector<Value>& params) override {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-      throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_));
-    }
-    struct Finalize {
-      sqlite3_stmt* s;
-      ~Finalize() { sqlite3_finalize(s); }
-    } finalize{statement};
+    const Prepared compiled = prepared(sql);
+    sqlite3_stmt* statement = compiled.statement;
+    // Back to its start and unbound after every use, whatever the outcome:
+    // a statement left part-way would hold its read open, and COMMIT would
+    // refuse to run beside it.
+    struct Release {
+      Prepared p;
+      ~Release() {
+        sqlite3_reset(p.statement);
+        sqlite3_clear_bindings(p.statement);
+        if (!p.kept) sqlite3_finalize(p.statement);
+      }
+    } release{compiled};
     for (size_t i = 0; i < params.size(); ++i) {
       const std::string name = "$" + std::to_string(i + 1);
       const int index = sqlite3_bind_parameter_index(statement, name.c_str());
@@ -92,7 +100,34 @@ class SqliteConnection final : public Connection {
   bool alive() override { return db_ != nullptr; }
 
  private:
+  // The server runs the same few statements over and over: each is compiled
+  // once per connection and kept, as compiling one costs more than running
+  // most of them. (SQLite compiles a kept one again by itself should the
+  // schema change under it.)
+  static constexpr size_t kMostKept = 64;
+
+  struct Prepared {
+    sqlite3_stmt* statement;
+    bool kept;  // in statements_, finalized only with the connection
+  };
+
+  Prepared prepared(const std::string& sql) {
+    if (const auto kept = statements_.find(sql); kept != statements_.end()) {
+      return {kept->second, true};
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(statement);
+      throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+    }
+    if (statements_.size() >= kMostKept) return {statement, false};
+    statements_.emplace(sql, statement);
+    return {statement, true};
+  }
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 class PostgresConnection final : public Connection {
