@@ -57,15 +57,20 @@ done
 
 WORKERS=2
 AT_ONCE=${VEL_LOAD_AT_ONCE:-1000}
+# The submissions go out from one thread per core (at most 4, or
+# VEL_LOAD_THREADS): one loop opening a thousand connections in turn would
+# itself be most of the time measured.
+CORES=$(nproc)
+THREADS=${VEL_LOAD_THREADS:-$((CORES < 4 ? CORES : 4))}
 PORT=$(free_port) || fail "no free port"
 "$BUILD/vel-table" --listen "127.0.0.1:$PORT" --db "$DB" --workers "$WORKERS" --trust-proxy \
   --max-connections 1100 >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 wait_healthy "http://127.0.0.1:$PORT" 30 "$SERVER_PID" || fail "the server did not come up"
 
-echo "-- $AT_ONCE submissions at once, $WORKERS verifiers, $BACKEND"
+echo "-- $AT_ONCE submissions at once from $THREADS threads, $WORKERS verifiers, $BACKEND"
 "$BUILD/vel-table-load" --url "http://127.0.0.1:$PORT" --demos "$WORK/demos" --submissions "$AT_ONCE" \
-  --concurrency "$AT_ONCE" --clients "$AT_ONCE" --threads "${VEL_LOAD_THREADS:-1}" --get-connections 4 --server-pid "$SERVER_PID" >"$WORK/load.log" 2>&1
+  --concurrency "$AT_ONCE" --clients "$AT_ONCE" --threads "$THREADS" --get-connections 4 --server-pid "$SERVER_PID" >"$WORK/load.log" 2>&1
 status=$?
 cat "$WORK/load.log"
 [ "$status" -eq 0 ] || fail "the load tool found faults (status $status)"
