@@ -54,7 +54,7 @@ before it counts, and the table shows what the replayed game produced.
   --max-intake N       submissions taken in at once (their bodies arriving,
                        checked, stored); one more is refused at once with 503
                        and Retry-After: 1, before its body is read (default
-                       128: about what two cores check within 100 ms)
+                       128: about 65 ms of work for two cores)
   --client-timeout SECONDS
                        drop a connection silent this long (default 15)
   --trust-proxy        behind a reverse proxy on this machine: rate limits
