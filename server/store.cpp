@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vel::table {
 
@@ -207,13 +208,66 @@ Store::Added Store::add(const Submission& submission, const std::string& tokenHa
   return added;
 }
 
+namespace {
+
+// The whole group in one statement, on PostgreSQL: each statement there is a
+// round trip to another process, and a group of a hundred submissions
+// stored two statements each kept the storing thread waiting on hundreds of
+// them in turn. The rows that are there already (the same demo sent
+// before, or twice in this group) are looked up afterwards, one by one, as
+// addIn does.
+std::vector<Store::Added> addAllAtOnce(Connection& db, const std::vector<Store::Adding>& batch) {
+  std::string sql =
+      "WITH added AS (INSERT INTO submissions (demo, demo_hash, token_hash, submitted, status) "
+      "VALUES ";
+  std::vector<Value> params;
+  params.reserve(batch.size() * 4);
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const size_t p = i * 4;
+    sql += (i == 0 ? "($" : ", ($") + std::to_string(p + 1) + ", $" + std::to_string(p + 2) +
+           ", $" + std::to_string(p + 3) + ", $" + std::to_string(p + 4) + ", 'queued')";
+    params.emplace_back(batch[i].submission->text);
+    params.emplace_back(batch[i].submission->demoHash);
+    params.emplace_back(batch[i].tokenHash);
+    params.emplace_back(batch[i].now);
+  }
+  sql +=
+      " ON CONFLICT (demo_hash) DO NOTHING RETURNING id, demo_hash), "
+      "queued AS (INSERT INTO jobs (submission_id) SELECT id FROM added) "
+      "SELECT id, demo_hash FROM added";
+  std::unordered_map<std::string, int64_t> made;
+  for (const Row& row : db.run(sql, params)) made.emplace(asText(row, 1), asInt(row, 0));
+  std::vector<Store::Added> added;
+  added.reserve(batch.size());
+  for (const Store::Adding& one : batch) {
+    const std::string& hash = one.submission->demoHash;
+    if (const auto it = made.find(hash); it != made.end()) {
+      added.push_back({it->second, true});
+      made.erase(it);  // a second copy in the group is the same submission
+      continue;
+    }
+    const std::vector<Row> existing =
+        db.run("SELECT id FROM submissions WHERE demo_hash = $1", {hash});
+    if (existing.empty()) throw DatabaseError("a stored demo vanished while it was looked up");
+    added.push_back({asInt(existing[0], 0), false});
+  }
+  return added;
+}
+
+}  // namespace
+
 std::vector<Store::Added> Store::addAll(const std::vector<Adding>& batch) {
   Lease db = writer();
   Transaction transaction(*db);
   std::vector<Added> added;
-  added.reserve(batch.size());
-  for (const Adding& one : batch)
-    added.push_back(addIn(*db, *one.submission, one.tokenHash, one.now));
+  if (db->dialect() == Dialect::kPostgres && !batch.empty()) {
+    added = addAllAtOnce(*db, batch);
+  } else {
+    // SQLite runs in this process: a statement costs no round trip.
+    added.reserve(batch.size());
+    for (const Adding& one : batch)
+      added.push_back(addIn(*db, *one.submission, one.tokenHash, one.now));
+  }
   transaction.commit();
   return added;
 }
