@@ -63,9 +63,25 @@ class StoreTest : public ::testing::TestWithParam<Dialect> {
 };
 
 TEST_P(StoreTest, MigratesOnceAndRefusesASchemaNewerThanItKnows) {
-  EXPECT_EQ(store_->schemaVersion(), 1);
+  EXPECT_EQ(store_->schemaVersion(), 2);
   store_->migrate();  // a second start changes nothing
-  EXPECT_EQ(store_->schemaVersion(), 1);
+  EXPECT_EQ(store_->schemaVersion(), 2);
+  {
+    // A table kept by the first release is brought up to date.
+    Store::Lease db = store_->connection();
+    db->run("UPDATE schema_version SET version = 1");
+  }
+  store_->migrate();
+  EXPECT_EQ(store_->schemaVersion(), 2);
+  if (GetParam() == Dialect::kPostgres) {
+    // Demos are compressed with lz4 ('l'), Debian's server has it.
+    Store::Lease db = store_->connection();
+    const std::vector<Row> method = db->run(
+        "SELECT attcompression FROM pg_attribute "
+        "WHERE attrelid = 'submissions'::regclass AND attname = 'demo'");
+    ASSERT_EQ(method.size(), 1U);
+    EXPECT_EQ(asText(method[0], 0), "l");
+  }
   {
     Store::Lease db = store_->connection();
     db->run("UPDATE schema_version SET version = 99");
