@@ -68,9 +68,9 @@ std::vector<Migration> migrations(Dialect dialect) {
           "CREATE TABLE jobs (submission_id BIGINT PRIMARY KEY REFERENCES submissions (id) "
           "ON DELETE CASCADE, lease TEXT, lease_until BIGINT)",
       }},
-      // PostgreSQL compresses a demo (tens of kilobytes) as it stores it; its
-      // own method took about 8 ms a demo while a burst was stored, lz4 about
-      // 2 ms. Rows stored before keep theirs, and read the same. A server
+      // PostgreSQL compresses a demo (tens of kilobytes) as it stores it: its
+      // own method took 1.5 ms a 43 KB demo here, lz4 0.2-0.3 ms, for a third
+      // more room. Rows stored before keep theirs, and read the same. A server
       // built without lz4 keeps its own method. SQLite stores text as it is.
       {dialect == Dialect::kPostgres
            ? std::vector<std::string>{"DO $$ BEGIN "
