@@ -726,6 +726,7 @@ int Load::run(const std::vector<std::string>& demos) {
   std::vector<std::vector<int>> share(static_cast<size_t>(threads));
   for (int i = 0; i < n; ++i) share[static_cast<size_t>(i % threads)].push_back(i);
   std::vector<std::unique_ptr<Lane>> lanes;
+  lanes.reserve(static_cast<size_t>(threads));
   for (int k = 0; k < threads; ++k) {
     const int concurrency = std::max(1, (options_.concurrency + threads - 1 - k) / threads);
     lanes.push_back(std::make_unique<Lane>(shared, concurrency));
@@ -746,6 +747,7 @@ int Load::run(const std::vector<std::string>& demos) {
   if (options_.getConnections > 0) tableThread = std::thread([&] { tableLane.tables(); });
   {
     std::vector<std::thread> sending;
+    sending.reserve(static_cast<size_t>(threads));
     for (int k = 0; k < threads; ++k) {
       sending.emplace_back(
           [&, k] { lanes[static_cast<size_t>(k)]->submit(share[static_cast<size_t>(k)], begun); });
@@ -761,6 +763,7 @@ int Load::run(const std::vector<std::string>& demos) {
   if (options_.verdictSeconds > 0) {
     shared.phase = 1;
     std::vector<std::thread> polling;
+    polling.reserve(static_cast<size_t>(threads));
     for (int k = 0; k < threads; ++k) {
       polling.emplace_back(
           [&, k] { lanes[static_cast<size_t>(k)]->verdicts(share[static_cast<size_t>(k)]); });
