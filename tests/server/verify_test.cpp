@@ -96,6 +96,20 @@ TEST(Verifier, ARealTableGameIsAcceptedWithTheNameAndScoreTheGamePutInItsTable) 
   EXPECT_EQ(g.verdict.playHash.size(), 64u);
 }
 
+// A table game played by hand in the desktop window (`vel --compete`, with
+// the check lines of today's recorder): five eggs home, three lost to fish
+// and a crab, the energy bitten away in the first level, and "FINNE" typed at
+// the prompt, as the game itself showed and sent it.
+TEST(Verifier, AGamePlayedByHandInTheWindowIsAcceptedAsItWasPlayed) {
+  const Verdict verdict = verified(fixture("played-by-hand.demo"));
+  ASSERT_TRUE(verdict.accepted) << verdict.detail;
+  EXPECT_EQ(verdict.name, "FINNE");
+  EXPECT_EQ(verdict.score, 50);
+  EXPECT_EQ(verdict.level, 1);
+  EXPECT_EQ(verdict.frames, 11686);
+  EXPECT_EQ(verdict.differsAt, -1);
+}
+
 TEST(Verifier, AChangedKeyIsRejectedAtTheFirstCheckedFrameThatDiffers) {
   const Game& g = game();
   Script script;
