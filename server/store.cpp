@@ -68,6 +68,14 @@ std::vector<Migration> migrations(Dialect dialect) {
           "CREATE TABLE jobs (submission_id BIGINT PRIMARY KEY REFERENCES submissions (id) "
           "ON DELETE CASCADE, lease TEXT, lease_until BIGINT)",
       }},
+      {{
+          // One entry per game: the same game made by other keys (one that
+          // changed nothing moved, say) is refused too. Entries accepted
+          // before this have none, and are matched by their keys alone.
+          "ALTER TABLE submissions ADD COLUMN game_hash TEXT",
+          "CREATE UNIQUE INDEX submissions_game ON submissions (game_hash) "
+          "WHERE status = 'accepted'",
+      }},
       // PostgreSQL compresses a demo (tens of kilobytes) as it stores it: its
       // own method took 1.5 ms a 43 KB demo here, lz4 0.2-0.3 ms, for a third
       // more room. Rows stored before keep theirs, and read the same. A server
@@ -410,29 +418,44 @@ bool Store::finish(const Claim& claim, const Verdict& verdict, const std::string
     if (held.empty()) return false;
     Verdict result = verdict;
     if (result.accepted) {
-      if (std::optional<int64_t> other = [&]() -> std::optional<int64_t> {
-            const std::vector<Row> rows = db->run(
-                "SELECT id FROM submissions WHERE status = 'accepted' AND "
-                "events_before_prompt = $1 AND play_hash = $2 AND id <> $3",
-                {result.eventsBeforePrompt, result.playHash, claim.id});
-            if (rows.empty()) return std::nullopt;
-            return asInt(rows[0], 0);
-          }()) {
+      auto entryWhere = [&](const std::string& condition,
+                            std::vector<Value> values) -> std::optional<int64_t> {
+        values.emplace_back(claim.id);
+        const std::vector<Row> rows =
+            db->run("SELECT id FROM submissions WHERE status = 'accepted' AND " + condition +
+                        " AND id <> $" + std::to_string(values.size()),
+                    values);
+        if (rows.empty()) return std::nullopt;
+        return asInt(rows[0], 0);
+      };
+      if (std::optional<int64_t> other = entryWhere("events_before_prompt = $1 AND play_hash = $2",
+                                                    {result.eventsBeforePrompt, result.playHash})) {
         result.accepted = false;
         result.reason =
             "Dieses Spiel steht schon unter einem anderen Namen in der Liste (Eintrag " +
             std::to_string(*other) + ")";
         result.detail = "the same play is entry " + std::to_string(*other);
+      } else if (std::optional<int64_t> same = entryWhere("game_hash = $1", {result.gameHash})) {
+        // The same game from keys that differ only where they changed
+        // nothing: no second entry for it, under any name.
+        result.accepted = false;
+        result.reason =
+            "Dieses Spiel steht schon in der Liste (Eintrag " + std::to_string(*same) + ")";
+        result.detail =
+            "the same game, played with keys that differ only where they changed "
+            "nothing, is entry " +
+            std::to_string(*same);
       }
     }
     try {
       if (result.accepted) {
         db->run(
             "UPDATE submissions SET status = 'accepted', name = $2, score = $3, level = $4, "
-            "frames = $5, events_before_prompt = $6, play_hash = $7, build = $8, verified = $9 "
-            "WHERE id = $1",
+            "frames = $5, events_before_prompt = $6, play_hash = $7, build = $8, verified = $9, "
+            "game_hash = $10 WHERE id = $1",
             {claim.id, result.name, int64_t{result.score}, int64_t{result.level}, result.frames,
-             result.eventsBeforePrompt, result.playHash, build, now});
+             result.eventsBeforePrompt, result.playHash, build, now,
+             result.gameHash.empty() ? Value{nullptr} : Value{result.gameHash}});
       } else {
         db->run(
             "UPDATE submissions SET status = 'rejected', reason = $2, detail = $3, "

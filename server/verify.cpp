@@ -7,6 +7,7 @@
 
 #include "replay/demo.h"
 #include "replay/session.h"
+#include "replay/trace.h"
 #include "server/table_game.h"
 
 namespace vel::table {
@@ -28,6 +29,7 @@ struct Watch {
   std::string name;
   int32_t score = 0;
   int32_t level = 0;
+  std::string gameHash;
 };
 
 std::string typedName(const WorldState& w) {
@@ -84,6 +86,11 @@ Verdict verifyDemo(const Submission& submission, const ReplayMode& mode) {
     if (onTitle && !onTitleBefore && watch.gameEnd < 0) {
       watch.gameEnd = frame;
       watch.prompted = w.enteringName != 0;
+      std::string line;
+      appendTraceLine(line, watch.gameEnd - watch.gameStart, {}, w,
+                      session.program->soundBank.soundOn, session.program->game.rng.state(),
+                      nullptr);
+      watch.gameHash = sha256Hex(line);
     }
     onTitleBefore = onTitle;
     // The whole demo is checked, a later game included: its check lines and
@@ -148,6 +155,7 @@ Verdict verifyDemo(const Submission& submission, const ReplayMode& mode) {
                    [&watch](const ScriptEvent& e) { return e.frame > watch.gameEnd; });
   v.eventsBeforePrompt = beforePrompt - script.events.begin();
   v.playHash = playHashOfEvents(script, v.eventsBeforePrompt);
+  v.gameHash = watch.gameHash;
   return v;
 }
 

@@ -66,6 +66,12 @@ struct Verdict {
   // name is known: how many key lines came before the prompt, and their hash.
   int64_t eventsBeforePrompt = 0;
   std::string playHash;
+  // The game itself, whatever keys made it: the hash of the whole world (and
+  // the generator) in the frame the game ended, with the frame counted from
+  // the game's start. Keys that changed nothing (a repeat of a key already
+  // held, a key moved within a stun) or a start a frame later give the same
+  // game, and so the same hash.
+  std::string gameHash;
   // From verifyInChild: the largest resident size the child reached, in
   // bytes (what a verifier costs in memory), and its CPU time.
   int64_t peakMemoryBytes = 0;

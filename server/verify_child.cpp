@@ -100,6 +100,7 @@ std::string encode(const Verdict& v) {
   put(body, v.frames);
   put(body, v.eventsBeforePrompt);
   put(body, v.playHash);
+  put(body, v.gameHash);
   std::string message;
   put(message, static_cast<int64_t>(body.size()));
   return message + body;
@@ -110,7 +111,7 @@ bool decode(const std::string& body, Verdict& v) {
   int64_t accepted = 0;
   if (!in.get(accepted) || !in.get(v.reason) || !in.get(v.detail) || !in.get(v.differsAt) ||
       !in.get(v.name) || !in.get(v.score) || !in.get(v.level) || !in.get(v.frames) ||
-      !in.get(v.eventsBeforePrompt) || !in.get(v.playHash) || !in.done()) {
+      !in.get(v.eventsBeforePrompt) || !in.get(v.playHash) || !in.get(v.gameHash) || !in.done()) {
     return false;
   }
   v.accepted = accepted == 1;

@@ -80,7 +80,8 @@ TEST(WithoutDrawing, EveryFixtureRunsTheSameFramesAndSounds) {
     fs::path saves;
   };
   std::vector<Run> runs = {{fixtures / "demo" / "desktop.demo", {}},
-                           {fixtures / "table" / "long-game.demo", {}}};
+                           {fixtures / "table" / "long-game.demo", {}},
+                           {fixtures / "table" / "played-by-hand.demo", {}}};
   // The long run, 36 000 frames drawn, takes minutes under the sanitizers,
   // whose other tests play it already; the plain build compares it too.
   if (!test::kAddressSanitizer) {

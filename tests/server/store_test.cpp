@@ -63,16 +63,16 @@ class StoreTest : public ::testing::TestWithParam<Dialect> {
 };
 
 TEST_P(StoreTest, MigratesOnceAndRefusesASchemaNewerThanItKnows) {
-  EXPECT_EQ(store_->schemaVersion(), 2);
+  EXPECT_EQ(store_->schemaVersion(), 3);
   store_->migrate();  // a second start changes nothing
-  EXPECT_EQ(store_->schemaVersion(), 2);
+  EXPECT_EQ(store_->schemaVersion(), 3);
   {
-    // A table kept by the first release is brought up to date.
+    // A table of the schema before is brought up to date.
     Store::Lease db = store_->connection();
-    db->run("UPDATE schema_version SET version = 1");
+    db->run("UPDATE schema_version SET version = 2");
   }
   store_->migrate();
-  EXPECT_EQ(store_->schemaVersion(), 2);
+  EXPECT_EQ(store_->schemaVersion(), 3);
   if (GetParam() == Dialect::kPostgres) {
     // Demos are compressed with lz4 ('l'), Debian's server has it.
     Store::Lease db = store_->connection();
@@ -252,6 +252,46 @@ TEST_P(StoreTest, TheSamePlayUnderAnotherNameIsRejectedNamingTheEntry) {
   EXPECT_NE(state.reason.find("Eintrag " + std::to_string(first)), std::string::npos)
       << state.reason;
   EXPECT_EQ(store_->table(10).size(), 1U);
+}
+
+// The same game from keys that differ only where they changed nothing (a
+// demo with a repeat moved a frame, under any name) is no second entry.
+TEST_P(StoreTest, TheSameGameFromOtherKeysIsRejectedNamingTheEntry) {
+  Verdict game = accepted("ANNA", 700, "keys one", 42);
+  game.gameHash = sha256Hex("the world as the game ended");
+  const int64_t first = enter("ANNA's demo", game);
+  for (const auto& [name, events] : {std::pair{"ANNA", 42}, std::pair{"BERT", 43}}) {
+    Verdict again = accepted(name, 700, std::string("other keys for ") + name, events);
+    again.gameHash = game.gameHash;
+    const int64_t second = enter(std::string("the same game as ") + name, again);
+    const SubmissionState state = *store_->submission(second, 2000);
+    EXPECT_EQ(state.status, "rejected") << name;
+    EXPECT_NE(state.reason.find("Eintrag " + std::to_string(first)), std::string::npos)
+        << state.reason;
+  }
+  // Another game is entered beside it.
+  Verdict other = accepted("BERT", 600, "keys two", 42);
+  other.gameHash = sha256Hex("another world");
+  enter("BERT's demo", other);
+  EXPECT_EQ(store_->table(10).size(), 2U);
+}
+
+// A table kept by the first schema keeps its entries when a newer server
+// starts on it, and they stay in the table.
+TEST_P(StoreTest, ATableOfTheFirstSchemaIsCarriedForward) {
+  const int64_t kept = enter("kept", accepted("KEPT", 300));
+  {
+    Store::Lease db = store_->connection();
+    db->run("DROP INDEX submissions_game");
+    db->run("ALTER TABLE submissions DROP COLUMN game_hash");
+    db->run("UPDATE schema_version SET version = 1");
+  }
+  store_->migrate();
+  EXPECT_EQ(store_->schemaVersion(), 3);
+  const std::vector<Entry> table = store_->table(10);
+  ASSERT_EQ(table.size(), 1U);
+  EXPECT_EQ(table[0].id, kept);
+  EXPECT_EQ(table[0].name, "KEPT");
 }
 
 TEST_P(StoreTest, AnEntryIsDeletedOnlyWithItsToken) {

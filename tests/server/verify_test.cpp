@@ -96,6 +96,32 @@ TEST(Verifier, ARealTableGameIsAcceptedWithTheNameAndScoreTheGamePutInItsTable) 
   EXPECT_EQ(g.verdict.playHash.size(), 64u);
 }
 
+// A table game played by hand in the desktop window (`vel --compete`, with
+// the check lines of today's recorder): five eggs home, three lost to fish
+// and a crab, the energy bitten away in the first level, and "FINNE" typed at
+// the prompt, as the game itself showed and sent it.
+TEST(Verifier, AGamePlayedByHandInTheWindowIsAcceptedAsItWasPlayed) {
+  const Verdict verdict = verified(fixture("played-by-hand.demo"));
+  ASSERT_TRUE(verdict.accepted) << verdict.detail;
+  EXPECT_EQ(verdict.name, "FINNE");
+  EXPECT_EQ(verdict.score, 50);
+  EXPECT_EQ(verdict.level, 1);
+  EXPECT_EQ(verdict.frames, 11686);
+  EXPECT_EQ(verdict.differsAt, -1);
+
+  // A repeat of a key already held moved a frame later changes nothing in
+  // the game: its keys are another play, but the game is the same one.
+  const std::string moved =
+      replaced(fixture("played-by-hand.demo"), "\n3002 down left\n", "\n3003 down left\n");
+  const Verdict same = verified(moved);
+  ASSERT_TRUE(same.accepted) << same.detail;
+  EXPECT_NE(same.playHash, verdict.playHash);
+  EXPECT_EQ(same.gameHash, verdict.gameHash);
+  EXPECT_EQ(same.gameHash.size(), 64U);
+  // Another game has another hash.
+  EXPECT_NE(game().verdict.gameHash, verdict.gameHash);
+}
+
 TEST(Verifier, AChangedKeyIsRejectedAtTheFirstCheckedFrameThatDiffers) {
   const Game& g = game();
   Script script;
