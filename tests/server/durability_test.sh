@@ -6,7 +6,8 @@
 # whatever got no answer, then waits for the verdicts. Every submission that
 # got a 2xx must still be there and have exactly one verdict, which never
 # changes once given; in the database no job may be left over. Every game is
-# a real one, so every verdict must be an acceptance.
+# a real one with a name, each another game, so every verdict must be an
+# acceptance.
 #
 # Usage: durability_test.sh BUILD_DIR sqlite
 #        durability_test.sh BUILD_DIR postgresql URL   (a cluster: the test
@@ -64,12 +65,29 @@ else
   fresh_database "$3" || fail "cannot make a database in $3"
 fi
 
-echo "-- table games made by the bot"
+SUBMISSIONS=240
+echo "-- $SUBMISSIONS table games made by the bot, each another game with a name"
+# The table takes each game once: a second submission of the same game, even
+# from other keys, is refused. So that every verdict here must be an
+# acceptance, no two submissions are the same game, and each has a name: the
+# bot ends some games below the name prompt, and at some prompts types no
+# letter before Enter; those are left out.
+named() {
+  awk '/the name prompt shows/ { prompt = 1 }
+    prompt && $2 == "down" && $3 ~ /^[a-z]$/ { letter = 1 }
+    END { exit !letter }' "$1"
+}
 mkdir -p "$WORK/demos"
-for seed in 1 3 7; do
-  "$BUILD/vel-make-table-game" --seed "$seed" --out "$WORK/demos/$seed.demo" \
-    2>>"$WORK/demos.log" || { cat "$WORK/demos.log" >&2; fail "the bot could not make a table game"; }
+seed=0
+made=0
+while [ "$made" -lt "$SUBMISSIONS" ] && [ "$seed" -lt $((SUBMISSIONS * 4)) ]; do
+  seed=$((seed + 1))
+  demo="$WORK/demos/$seed.demo"
+  said=$("$BUILD/vel-make-table-game" --seed "$seed" --out "$demo" 2>&1) ||
+    fail "the bot could not make a table game: $said"
+  if named "$demo"; then made=$((made + 1)); else rm -f "$demo"; fi
 done
+[ "$made" -eq "$SUBMISSIONS" ] || fail "the bot made only $made named games from $seed seeds"
 
 PORT=$(free_port) || fail "no free port"
 URL="http://127.0.0.1:$PORT"
@@ -97,7 +115,6 @@ verifiers() {
 }
 
 echo "-- the load, and the kills"
-SUBMISSIONS=240
 "$BUILD/vel-table-load" --url "$URL" --demos "$WORK/demos" --submissions "$SUBMISSIONS" \
   --concurrency 60 --get-connections 1 --clients 60 --retry 40 --verdicts 150 \
   --ledger "$WORK/ledger" >"$WORK/load.log" 2>&1 &
@@ -106,8 +123,10 @@ kills=0
 worker_kills=0
 server_kills=0
 for round in $(seq 8); do
-  # A moment from 0.3 to 2.7 s on.
-  sleep "$((RANDOM % 25 / 10 + 0)).$((RANDOM % 10))"
+  # A moment from 0.2 to 1.1 s on: the load, with its kills and restarts,
+  # lasts a few seconds, and the first three must fall within it.
+  tenths=$((RANDOM % 10 + 2))
+  sleep "$((tenths / 10)).$((tenths % 10))"
   kill -0 "$LOAD_PID" 2>/dev/null || break
   if ((round % 2 == 1)); then
     kill -9 "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null

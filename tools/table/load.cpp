@@ -5,11 +5,13 @@
 //                  [--verdicts SECONDS] [--server-pid PID] [--ledger FILE]
 //                  [--clients N] [--threads N]
 //
-// Every submission is a different game: the table demos in DIR (made by
-// vel-make-table-game), each with a tap of a letter key added before the
-// play begins, which the game ignores outside the name entry; so the demo,
-// its play and its checksum stay those of a real game while no two
-// submissions are the same play. All submissions are sent at once over up
+// Every submission is a different demo and play: the table demos in DIR
+// (made by vel-make-table-game), each with a tap of a letter key added
+// before the play begins, which the game ignores outside the name entry; so
+// the demo, its play and its checksum stay those of a real game while no two
+// submissions have the same keys. The game stays the same one, though, and
+// the table takes each game once: with fewer demos than submissions, all but
+// one of each game are refused as the same game after their replay. All submissions are sent at once over up
 // to --concurrency connections, while --get-connections fetch the table
 // over and over. Printed: the answers by status, the time to each answer
 // (p50, p99, max) for the submissions and the table, and with --server-pid
