@@ -11,14 +11,15 @@
 // the demo, its play and its checksum stay those of a real game while no two
 // submissions have the same keys. The game stays the same one, though, and
 // the table takes each game once: with fewer demos than submissions, all but
-// one of each game are refused as the same game after their replay. All submissions are sent at once over up
-// to --concurrency connections, while --get-connections fetch the table
-// over and over. Printed: the answers by status, the time to each answer
-// (p50, p99, max) for the submissions and the table, and with --server-pid
-// the most verifier processes seen at once and the most memory one of them
-// held (all it had resident, and what it did not share with the server it
-// was forked from). Without --retry, a request that gets no answer within
-// 60 s is a fault too. Any answer other than 2xx, or 429/503 with Retry-After, is a fault.
+// one of each game are refused as the same game after their replay.
+//
+// All submissions are sent at once over up to --concurrency connections,
+// while --get-connections fetch the table over and over. Printed: the answers by status, the time
+// to each answer (p50, p99, max) for the submissions and the table, and with --server-pid the most
+// verifier processes seen at once and the most memory one of them held (all it had resident, and
+// what it did not share with the server it was forked from). Without --retry, a request that gets
+// no answer within 60 s is a fault too. Any answer other than 2xx, or 429/503 with Retry-After, is
+// a fault.
 //
 // --retry SECONDS sends again what got a 429, a 503 or no answer (the
 // server killed) until that many seconds have passed; --verdicts SECONDS
