@@ -174,12 +174,9 @@ TEST(TableHttp, TakesInOnlyAsManySubmissionsAtOnceAsAllowed) {
   const TableProcess table(VEL_TABLE, database.url(),
                            {"--max-intake", "1", "--rate-limit", "0", "--workers", "0"});
   ASSERT_TRUE(table.running());
-  // One whose body is still on its way holds the only place.
-  const int slow = table.open();
-  ASSERT_TRUE(table.sendText(slow,
-                             "POST /api/v1/submissions HTTP/1.1\r\nHost: x\r\n"
-                             "Content-Type: text/plain\r\nContent-Length: 100\r\n\r\nde"));
-  // Its headers reach the server in their own time: ask until it counts them.
+  // One whose body is still on its way holds the only place. Its headers
+  // reach the server in their own time; should they come while a probe holds
+  // the place, it is the one refused, and another slow one tries again.
   const auto until = [&](int status) {
     HttpReply reply;
     for (int i = 0; i < 200; ++i) {
@@ -189,7 +186,17 @@ TEST(TableHttp, TakesInOnlyAsManySubmissionsAtOnceAsAllowed) {
     }
     return reply;
   };
-  const HttpReply refused = until(503);
+  int slow = -1;
+  HttpReply refused;
+  for (int attempt = 0; attempt < 50 && refused.status != 503; ++attempt) {
+    if (slow >= 0) ::close(slow);
+    slow = table.open();
+    ASSERT_TRUE(table.sendText(slow,
+                               "POST /api/v1/submissions HTTP/1.1\r\nHost: x\r\n"
+                               "Content-Type: text/plain\r\nContent-Length: 100\r\n\r\nde"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    refused = table.request("POST", "/api/v1/submissions", "x\n");
+  }
   expectProblem(refused, 503);
   EXPECT_EQ(refused.header("retry-after"), "1");
   EXPECT_NE(refused.body.find("too many submissions at once"), std::string::npos) << refused.body;
